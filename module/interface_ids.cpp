@@ -7,6 +7,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "module/vst3_linux_faces.h"
 
 namespace plomir::iid {
 
@@ -27,5 +28,8 @@ const TUID& kIComponentHandler2 = Vst::IComponentHandler2_iid;
 const TUID& kIBStream = IBStream_iid;
 const TUID& kIPlugView = IPlugView_iid;
 const TUID& kIPlugFrame = IPlugFrame_iid;
+const TUID& kITimerHandler = Linux::ITimerHandler_iid;
+const TUID& kIEventHandler = Linux::IEventHandler_iid;
+const TUID& kIRunLoop = Linux::IRunLoop_iid;
 
 }  // namespace plomir::iid
