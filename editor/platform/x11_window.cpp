@@ -1,0 +1,422 @@
+#include "editor/platform/platform_window.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstring>
+
+#include "module/memory.h"
+
+namespace plomir {
+
+// Each window talks to the server over its own connection, so the host's
+// connection, error handling and event queue never see our traffic, and the
+// host's run loop can watch our descriptor on its own.
+struct PlatformWindow {
+    Display* display;
+    Window window;
+    EditorCallbacks* callbacks;
+    GC gc;
+    Colormap colormap;
+    XImage* image;
+    XShmSegmentInfo shm;
+    bool shmAttached;
+    bool alphaOpaque;
+    bool buttonHeld;
+    bool havePress;
+    Time lastPressTime;
+    int32_t lastPressX;
+    int32_t lastPressY;
+    int32_t width;
+    int32_t height;
+};
+
+namespace {
+
+constexpr long kXEmbedVersion = 0;
+constexpr long kXEmbedMapped = 1 << 0;
+
+// A second press counts as a double click when it comes this soon and this
+// close to the first, the usual desktop defaults.
+constexpr Time kDoubleClickMs = 500;
+constexpr int32_t kDoubleClickSlop = 4;
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            LeaveWindowMask | StructureNotifyMask;
+constexpr unsigned kGrabMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+// Xlib reports protocol errors through one process-wide handler whose default
+// ends the process. Around the few requests that may fail for reasons outside
+// our control (a parent the host has already destroyed, shared memory on a
+// remote server) the handler is swapped for one that absorbs errors on our
+// own connection and passes every other error on unchanged.
+struct ErrorTrap {
+    Display* display;
+    Window onlyWindow;  // None: absorb every error on the connection
+    int caught;
+    XErrorHandler previous;
+};
+
+ErrorTrap* activeTrap = nullptr;
+
+int trapHandler(Display* display, XErrorEvent* error) {
+    ErrorTrap* trap = activeTrap;
+    if (trap && display == trap->display &&
+        (trap->onlyWindow == None || error->resourceid == trap->onlyWindow)) {
+        ++trap->caught;
+        return 0;
+    }
+    if (trap && trap->previous) return trap->previous(display, error);
+    return 0;
+}
+
+void beginTrap(ErrorTrap& trap, Display* display, Window onlyWindow) {
+    XSync(display, False);
+    trap.display = display;
+    trap.onlyWindow = onlyWindow;
+    trap.caught = 0;
+    trap.previous = XSetErrorHandler(trapHandler);
+    activeTrap = &trap;
+}
+
+int endTrap(ErrorTrap& trap) {
+    XSync(trap.display, False);
+    XSetErrorHandler(trap.previous);
+    activeTrap = nullptr;
+    return trap.caught;
+}
+
+bool hasRgbMasks(const XVisualInfo& info) {
+    return info.red_mask == 0xFF0000ul && info.green_mask == 0x00FF00ul && info.blue_mask == 0x0000FFul;
+}
+
+// The canvas is 0x00RRGGBB in 32-bit words; a TrueColor visual with exactly
+// those masks takes it without conversion. Depth 24 is preferred; a depth-32
+// visual is used only where nothing else exists, with the alpha byte set.
+bool pickVisual(Display* display, int screen, XVisualInfo& out) {
+    constexpr int kDepths[2] = {24, 32};
+    for (int depth : kDepths) {
+        XVisualInfo templ{};
+        templ.screen = screen;
+        templ.depth = depth;
+        templ.c_class = TrueColor;
+        int count = 0;
+        XVisualInfo* list =
+            XGetVisualInfo(display, VisualScreenMask | VisualDepthMask | VisualClassMask, &templ, &count);
+        bool found = false;
+        for (int i = 0; i < count && !found; ++i) {
+            if (hasRgbMasks(list[i])) {
+                out = list[i];
+                found = true;
+            }
+        }
+        if (list) XFree(list);
+        if (found) return true;
+    }
+    return false;
+}
+
+void releaseImage(PlatformWindow* w) {
+    if (!w->image) return;
+    if (w->shmAttached) {
+        XShmDetach(w->display, &w->shm);
+        XSync(w->display, False);
+    }
+    if (w->shm.shmaddr && w->shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(w->shm.shmaddr);
+    if (!w->shm.shmaddr && w->image->data) freeBlock(w->image->data);
+    w->image->data = nullptr;
+    XDestroyImage(w->image);
+    w->image = nullptr;
+    w->shm.shmaddr = nullptr;
+    w->shmAttached = false;
+}
+
+// Must run inside a trap that absorbs every error on the connection: a server
+// on another machine refuses the attach.
+bool createShmImage(PlatformWindow* w, Visual* visual, int depth) {
+    if (!XShmQueryExtension(w->display)) return false;
+    XImage* image = XShmCreateImage(w->display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &w->shm,
+                                    static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
+    if (!image) return false;
+    if (image->bits_per_pixel != 32 || image->bytes_per_line != w->width * 4) {
+        XDestroyImage(image);
+        return false;
+    }
+    w->shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height),
+                          IPC_CREAT | 0600);
+    if (w->shm.shmid < 0) {
+        XDestroyImage(image);
+        return false;
+    }
+    w->shm.shmaddr = static_cast<char*>(shmat(w->shm.shmid, nullptr, 0));
+    // Marked for removal at once: the segment goes away with its last
+    // attachment even if the process dies.
+    shmctl(w->shm.shmid, IPC_RMID, nullptr);
+    if (w->shm.shmaddr == reinterpret_cast<char*>(-1)) {
+        w->shm.shmaddr = nullptr;
+        XDestroyImage(image);
+        return false;
+    }
+    image->data = w->shm.shmaddr;
+    w->shm.readOnly = False;
+    w->image = image;
+    ErrorTrap trap{};
+    beginTrap(trap, w->display, None);
+    XShmAttach(w->display, &w->shm);
+    const bool refused = endTrap(trap) != 0;
+    if (refused) {
+        releaseImage(w);
+        return false;
+    }
+    w->shmAttached = true;
+    return true;
+}
+
+bool createPlainImage(PlatformWindow* w, Visual* visual, int depth) {
+    const size_t bytes = static_cast<size_t>(w->width) * static_cast<size_t>(w->height) * 4;
+    char* data = static_cast<char*>(allocZeroed(bytes));
+    if (!data) return false;
+    XImage* image = XCreateImage(w->display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
+                                 static_cast<unsigned>(w->width), static_cast<unsigned>(w->height), 32, w->width * 4);
+    if (!image) {
+        freeBlock(data);
+        return false;
+    }
+    // The words are written in this machine's byte order; Xlib swaps them for
+    // a server of the other order.
+    const uint32_t probe = 1;
+    unsigned char firstByte = 0;
+    std::memcpy(&firstByte, &probe, 1);
+    image->byte_order = firstByte ? LSBFirst : MSBFirst;
+    w->image = image;
+    return true;
+}
+
+void freeWindowRecord(PlatformWindow* w) {
+    releaseImage(w);
+    if (w->gc) XFreeGC(w->display, w->gc);
+    if (w->colormap) XFreeColormap(w->display, w->colormap);
+    if (w->display) XCloseDisplay(w->display);
+    freeBlock(w);
+}
+
+void handleButtonPress(PlatformWindow* w, const XButtonEvent& e) {
+    EditorCallbacks* cb = w->callbacks;
+    if (!cb) return;
+    const bool shift = (e.state & ShiftMask) != 0;
+    if (e.button == Button4 || e.button == Button5) {
+        cb->mouseWheel(e.x, e.y, e.button == Button4 ? 1.0 : -1.0);
+        return;
+    }
+    if (e.button != Button1) return;
+    int32_t dx = e.x - w->lastPressX;
+    int32_t dy = e.y - w->lastPressY;
+    if (dx < 0) dx = -dx;
+    if (dy < 0) dy = -dy;
+    const bool doubleClick = w->havePress && e.time - w->lastPressTime <= kDoubleClickMs &&
+                             dx <= kDoubleClickSlop && dy <= kDoubleClickSlop;
+    // A double click consumes its first press, so a third click starts afresh.
+    w->havePress = !doubleClick;
+    w->lastPressTime = e.time;
+    w->lastPressX = e.x;
+    w->lastPressY = e.y;
+    XGrabPointer(w->display, w->window, False, kGrabMask, GrabModeAsync, GrabModeAsync, None, None, e.time);
+    w->buttonHeld = true;
+    cb->mouseDown(e.x, e.y, shift, doubleClick);
+}
+
+void handleButtonRelease(PlatformWindow* w, const XButtonEvent& e) {
+    if (e.button != Button1 || !w->buttonHeld) return;
+    w->buttonHeld = false;
+    XUngrabPointer(w->display, e.time);
+    if (w->callbacks) w->callbacks->mouseUp(e.x, e.y);
+}
+
+// Losing the pointer in the middle of a press (the window unmapped, the grab
+// broken) ends the gesture as a release would.
+void loseButton(PlatformWindow* w) {
+    if (!w->buttonHeld) return;
+    w->buttonHeld = false;
+    if (w->callbacks) w->callbacks->mouseUp(0, 0);
+}
+
+void dispatch(PlatformWindow* w, XEvent& e) {
+    if (e.xany.window != w->window) return;
+    switch (e.type) {
+        case Expose:
+            if (e.xexpose.count == 0 && w->callbacks) w->callbacks->paint();
+            break;
+        case ButtonPress:
+            handleButtonPress(w, e.xbutton);
+            break;
+        case ButtonRelease:
+            handleButtonRelease(w, e.xbutton);
+            break;
+        case MotionNotify: {
+            // Only the newest of a run of motion events matters; skipping the
+            // older ones keeps a drag from redrawing once per queued event.
+            if (XPending(w->display)) {
+                XEvent next;
+                XPeekEvent(w->display, &next);
+                if (next.type == MotionNotify && next.xany.window == w->window) break;
+            }
+            if (w->callbacks) w->callbacks->mouseMove(e.xmotion.x, e.xmotion.y, (e.xmotion.state & ShiftMask) != 0);
+            break;
+        }
+        case LeaveNotify:
+            if (e.xcrossing.mode == NotifyGrab || e.xcrossing.mode == NotifyUngrab) loseButton(w);
+            break;
+        case UnmapNotify:
+            loseButton(w);
+            break;
+        case DestroyNotify:
+            // The host destroyed its parent window first; ours went with it.
+            if (e.xdestroywindow.window == w->window) {
+                loseButton(w);
+                w->window = None;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+const char* platformWindowType() {
+    return "X11EmbedWindowID";
+}
+
+PlatformWindow* createPlatformWindow(void* parent, EditorCallbacks* callbacks, int32_t width, int32_t height) {
+    const Window parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
+    if (parentWindow == None || width <= 0 || height <= 0) return nullptr;
+    PlatformWindow* w = static_cast<PlatformWindow*>(allocZeroed(sizeof(PlatformWindow)));
+    if (!w) return nullptr;
+    w->callbacks = callbacks;
+    w->width = width;
+    w->height = height;
+    w->display = XOpenDisplay(nullptr);
+    if (!w->display) {
+        freeBlock(w);
+        return nullptr;
+    }
+    const int screen = DefaultScreen(w->display);
+    XVisualInfo visual{};
+    if (!pickVisual(w->display, screen, visual)) {
+        freeWindowRecord(w);
+        return nullptr;
+    }
+    w->alphaOpaque = visual.depth == 32;
+
+    ErrorTrap trap{};
+    beginTrap(trap, w->display, None);
+    XSetWindowAttributes attributes{};
+    unsigned long valueMask = CWBackPixmap | CWBorderPixel | CWEventMask | CWBitGravity;
+    // No background: every expose repaints the whole surface, so the server
+    // never clears it first and nothing flickers.
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.event_mask = kEventMask;
+    attributes.bit_gravity = NorthWestGravity;
+    if (visual.visual != DefaultVisual(w->display, screen)) {
+        w->colormap = XCreateColormap(w->display, RootWindow(w->display, screen), visual.visual, AllocNone);
+        attributes.colormap = w->colormap;
+        valueMask |= CWColormap;
+    }
+    w->window = XCreateWindow(w->display, parentWindow, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), 0, visual.depth, InputOutput, visual.visual, valueMask,
+                              &attributes);
+    XStoreName(w->display, w->window, "PLOMIR");
+    const Atom xembedInfo = XInternAtom(w->display, "_XEMBED_INFO", False);
+    const long info[2] = {kXEmbedVersion, kXEmbedMapped};
+    XChangeProperty(w->display, w->window, xembedInfo, xembedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+    w->gc = XCreateGC(w->display, w->window, 0, nullptr);
+    if (endTrap(trap) != 0) {
+        // Most likely the parent is not a window (any more). Whatever was
+        // created goes away with the connection.
+        w->window = None;
+        w->gc = nullptr;
+        w->colormap = 0;
+        freeWindowRecord(w);
+        return nullptr;
+    }
+    if (!createShmImage(w, visual.visual, visual.depth) && !createPlainImage(w, visual.visual, visual.depth)) {
+        XDestroyWindow(w->display, w->window);
+        freeWindowRecord(w);
+        return nullptr;
+    }
+    // The window is born inside the host's window, so it is embedded from the
+    // start; as its _XEMBED_INFO says it wants to be mapped, it maps itself
+    // (an embedder that maps it too does no harm).
+    XMapWindow(w->display, w->window);
+    XFlush(w->display);
+    return w;
+}
+
+void destroyPlatformWindow(PlatformWindow* window) {
+    if (!window) return;
+    window->callbacks = nullptr;
+    if (window->buttonHeld) {
+        XUngrabPointer(window->display, CurrentTime);
+        window->buttonHeld = false;
+    }
+    if (window->window != None) {
+        // The host may have destroyed its window already, taking ours with it.
+        ErrorTrap trap{};
+        beginTrap(trap, window->display, window->window);
+        XDestroyWindow(window->display, window->window);
+        endTrap(trap);
+        window->window = None;
+    }
+    freeWindowRecord(window);
+}
+
+void presentCanvas(PlatformWindow* window, const uint32_t* pixels, int32_t width, int32_t height) {
+    if (!window || window->window == None || !window->image || !pixels || width <= 0 || height <= 0) return;
+    const int32_t w = width < window->width ? width : window->width;
+    const int32_t h = height < window->height ? height : window->height;
+    char* base = window->image->data;
+    const size_t stride = static_cast<size_t>(window->image->bytes_per_line);
+    for (int32_t y = 0; y < h; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(base + stride * static_cast<size_t>(y));
+        const uint32_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+        if (window->alphaOpaque) {
+            for (int32_t x = 0; x < w; ++x) row[x] = source[x] | 0xFF000000u;
+        } else {
+            std::memcpy(row, source, static_cast<size_t>(w) * 4);
+        }
+    }
+    if (window->shmAttached) {
+        XShmPutImage(window->display, window->window, window->gc, window->image, 0, 0, 0, 0,
+                     static_cast<unsigned>(w), static_cast<unsigned>(h), False);
+        // The server reads the shared block after the request; wait for it so
+        // the next frame cannot overwrite a copy in progress.
+        XSync(window->display, False);
+    } else {
+        XPutImage(window->display, window->window, window->gc, window->image, 0, 0, 0, 0,
+                  static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XFlush(window->display);
+    }
+}
+
+void platformPoll(PlatformWindow* window) {
+    if (!window || !window->display) return;
+    while (XPending(window->display) > 0) {
+        XEvent event;
+        XNextEvent(window->display, &event);
+        dispatch(window, event);
+    }
+}
+
+int platformEventDescriptor(PlatformWindow* window) {
+    if (!window || !window->display) return -1;
+    return ConnectionNumber(window->display);
+}
+
+}  // namespace plomir
