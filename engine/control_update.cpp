@@ -1,0 +1,119 @@
+#include "engine/control_update.h"
+
+#include <cstdint>
+
+#include "engine/material_engine.h"
+#include "module/numerics.h"
+#include "params/param_table.h"
+
+namespace plomir {
+
+namespace {
+
+constexpr double kModeRatios[8] = {1.0, 1.41421356, 1.932, 2.756, 3.59, 4.443, 5.621, 7.113};
+
+// Cell k cracks 0.07 * ((5k) mod 7) above the common threshold, so cells 0
+// and 7 go first and no two neighbours crack together.
+constexpr double kCellOffsets[8] = {0.07 * 0.0, 0.07 * 5.0, 0.07 * 3.0, 0.07 * 1.0,
+                                    0.07 * 6.0, 0.07 * 4.0, 0.07 * 2.0, 0.07 * 0.0};
+
+// -2*pi/ln 2, -3*log2(10) and 20*log10(2), each to 12 significant digits.
+constexpr double kAngularToExp2 = -9.06472028365;
+constexpr double kDecadesToExp2 = -9.96578428466;
+constexpr double kDecibelsPerOctave = 6.02059991328;
+
+inline double clampRange(double x, double lo, double hi) {
+  if (!(x >= lo)) return lo;
+  if (x > hi) return hi;
+  return x;
+}
+
+inline double magnitude(double x) { return x < 0.0 ? -x : x; }
+
+}  // namespace
+
+void controlUpdate(MaterialEngine& e, bool init) {
+  const double dtc = 32.0 / e.sampleRate;
+  const double a = init ? 1.0 : dtc / (dtc + 0.015);
+  for (int n = 0; n < 20; ++n) {
+    if (n == kParamMix || n == kParamOutput || n == kParamBypass) continue;
+    e.smoothed[n] = (e.target[n] - e.smoothed[n]) * a + e.smoothed[n];
+  }
+  const double* s = e.smoothed;
+
+  const double rate = 0.05 * fastExp2(clamp01(s[kParamMotionRate]) * 7.321928094887362);
+  double phase = e.lfoPhase + rate * dtc;
+  phase = phase - static_cast<double>(static_cast<int64_t>(phase));
+  e.lfoPhase = phase;
+  const double lfo = fastSin(6.283185307179586 * phase);
+
+  ShapeState& shape = e.shape;
+  if (e.target[kParamHoldShape] < 0.5) {
+    const double rest = clampRange(0.32 * s[kParamMotionDepth] * lfo +
+                                       (0.3 + 0.7 * s[kParamForce]) * (2.0 * s[kParamBend] - 1.0),
+                                   -1.0, 1.0);
+    double v = shape.bendVelocity +
+               dtc * ((rest - shape.bendPosition) * (8.0 + 65.0 * s[kParamHardness]) -
+                      (3.0 + 18.0 * s[kParamViscosity]) * shape.bendVelocity);
+    v = clampRange(v, -3.0, 3.0);
+    shape.bendVelocity = v;
+    const double p = clampRange(shape.bendPosition + v * dtc, -1.0, 1.0);
+    shape.bendPosition = p;
+
+    const double tau = 0.08 * fastExp2(clamp01(s[kParamRepairTime]) * 6.643856189774724);
+    const double growth = 0.35 + 7.0 * s[kParamFracture];
+    const double stress = 0.85 * s[kParamAudioReactivity] * clamp01(2.5 * e.envelope) +
+                          0.36 * s[kParamForce] + (s[kParamForce] + 0.4) * magnitude(p);
+    const double threshold = 0.25 + 0.95 * (1.0 - s[kParamFracture]);
+    for (int k = 0; k < 8; ++k) {
+      const double d = clamp01(2.8 * (stress - (threshold + kCellOffsets[k])));
+      const double c = shape.cells[k];
+      shape.cells[k] = clamp01((growth * d * dtc + c) - (1.0 - d) * c * dtc / tau);
+    }
+  }
+
+  double damage = 0.125 * shape.cells[0];
+  for (int k = 1; k < 8; ++k) damage = damage + 0.125 * shape.cells[k];
+  e.damage = damage;
+
+  const double f0 = 40.0 * fastExp2(clamp01(s[kParamBodyTune]) * 5.491853096329675);
+  const double t60 = 0.06 + 5.94 * (s[kParamResonance] * s[kParamResonance]);
+  const double inharmonicity = s[kParamHardness] * s[kParamHardness];
+  const double step = 0.0015 + 0.003 * damage;
+  const double width = s[kParamStereoWidth];
+  const double dampFreq = 15500.0 - 14200.0 * (s[kParamViscosity] * s[kParamViscosity]);
+  const double rateHz = e.sampleRate;
+
+  for (int k = 0; k < 8; ++k) {
+    const double n = static_cast<double>(k + 1);
+    const double kd = static_cast<double>(k);
+    const double pull = (k & 1) ? -0.42 : 0.56;
+    const double octaves = pull * shape.cells[k] + (1.4 + 0.11 * kd) * shape.bendPosition;
+    const double f = f0 * (n + inharmonicity * (kModeRatios[k] - n)) * fastExp2(octaves);
+    const double spread = width * step * n;
+    const double left = clampRange(rateHz / ((1.0 - spread) * f), 3.0, 32765.0);
+    const double right = clampRange(rateHz / (f * (1.0 + spread)), 3.0, 32765.0);
+    e.targetDelay[0][k] = left;
+    e.targetDelay[1][k] = right;
+    if (init) {
+      e.currentDelay[0][k] = left;
+      e.currentDelay[1][k] = right;
+    }
+    e.feedback[k] = clampRange(fastExp2((left / rateHz) * kDecadesToExp2 / t60), 0.0, 0.992) *
+                    (1.0 - 0.07 * shape.cells[k]);
+    e.dampCoef[k] = 1.0 - fastExp2((dampFreq / (1.0 + 0.065 * kd)) * kAngularToExp2 / rateHz);
+  }
+
+  e.delayGlide = 1.0 / ((0.0015 + 0.06 * s[kParamViscosity]) * rateHz + 1.0);
+  const double lows = s[kParamKeepLows];
+  e.lowEnable = lows > 0.003 ? 1.0 : 0.0;
+  double x = -0.0;
+  if (lows >= 0.0) x = (lows < 1.0 ? lows : 1.0) * 240.0 * kAngularToExp2;
+  e.lowCoef = 1.0 - fastExp2(x / rateHz);
+  e.texDrive = 1.0 + 7.0 * s[kParamTexture];
+  e.texDiv = 1.0 + 2.3 * s[kParamTexture];
+  e.outputGain = fastExp2((24.0 * clamp01(s[kParamOutput]) - 18.0) / kDecibelsPerOctave);
+  e.sideGain = 1.6 * width;
+}
+
+}  // namespace plomir

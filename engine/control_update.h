@@ -1,0 +1,12 @@
+#pragma once
+
+namespace plomir {
+
+struct MaterialEngine;
+
+// The slow half of the engine: glides, Motion LFO, bend spring, damage cells
+// and every coefficient the per-sample path holds for the next 32 samples.
+// With init set the glides jump and the line delays land on their targets.
+void controlUpdate(MaterialEngine& engine, bool init);
+
+}  // namespace plomir

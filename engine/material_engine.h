@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/control_update.h"
+#include "engine/process_sample.h"
+#include "params/state_chunk.h"
+
+namespace plomir {
+
+constexpr int32_t kLineLength = 32768;
+constexpr int32_t kLineMask = kLineLength - 1;
+// Sixteen lines exactly 128 KiB apart would put all their write slots in the
+// same cache sets; a few spare floats after each line shift them apart. The
+// spare floats are never read or written.
+constexpr int32_t kLinePad = 16;
+constexpr int32_t kLineStride = kLineLength + kLinePad;
+
+// The whole signal-processing state of one processor: one zero-filled block,
+// touched by one thread at a time. Parameter arrays are indexed by ParamId.
+struct MaterialEngine {
+  double target[20];    // set instantly by automation, presets and restored state
+  double smoothed[20];  // what the audio path reads; glides toward target
+  ShapeState shape;     // cells, bend position and velocity
+  double sampleRate;    // Hz, 8000 to 192000
+  double damage;        // mean of the cells, refreshed every control update
+  float lines[2][8][kLineStride];  // channel-major circular delay lines
+  double loopState[2][8];
+  double currentDelay[2][8];  // samples, gliding toward targetDelay
+  double targetDelay[2][8];   // samples, 3 to 32765
+  double feedback[8];         // loop gain per line, shared by both channels
+  double dampCoef[8];         // loop lowpass coefficient per line
+  double lowState[2];
+  double dcInput[2];
+  double dcState[2];
+  int32_t writeIndex;     // next write slot, shared by all 16 lines
+  int32_t sampleCounter;  // samples since the last clear, wraps modulo 2^32
+  double lfoPhase;        // cycles, [0, 1)
+  double envelope;
+  double lowCoef;
+  double lowEnable;  // 1.0 with Keep Lows in use, else 0.0
+  double texDrive;
+  double texDiv;
+  double sideGain;
+  double outputGain;
+  double delayGlide;
+};
+
+// Zero-filled, preset 0 loaded, tuned to 48 kHz; null when out of memory.
+MaterialEngine* createMaterialEngine();
+void destroyMaterialEngine(MaterialEngine* engine);
+
+void setSampleRate(MaterialEngine& engine, double rate);
+void resetForProcessing(MaterialEngine& engine);
+void clearBuffers(MaterialEngine& engine);
+void setEngineParam(MaterialEngine& engine, uint32_t id, double v);
+
+}  // namespace plomir
