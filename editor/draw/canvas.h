@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+namespace plomir {
+
+// The editor's pixel block: 0x00RRGGBB, row-major from the top row, rows
+// packed with no padding. Stored little-endian that is blue, green, red, zero,
+// which a top-down 32-bit bitmap takes as is.
+struct Canvas {
+  uint32_t* pixels;
+  int32_t width;
+  int32_t height;
+};
+
+inline constexpr int32_t kEditorWidth = 1024;
+inline constexpr int32_t kEditorHeight = 680;
+
+inline constexpr uint32_t kColorBackground = 0x0B1016;
+inline constexpr uint32_t kColorPanel = 0x111B24;
+inline constexpr uint32_t kColorTrack = 0x223541;
+inline constexpr uint32_t kColorInk = 0xDAE8ED;
+inline constexpr uint32_t kColorDim = 0x788D9A;
+inline constexpr uint32_t kColorAccent = 0x65E3C0;
+inline constexpr uint32_t kColorWarn = 0xF3A66D;
+inline constexpr uint32_t kColorButtonOn = 0x244238;
+inline constexpr uint32_t kColorButtonOff = 0x1A2934;
+inline constexpr uint32_t kColorRandomHover = 0x243F3C;
+inline constexpr uint32_t kColorRandomPressed = 0x31584F;
+inline constexpr uint32_t kColorGrid = 0x182A35;
+inline constexpr uint32_t kColorMeshRow = 0x347B77;
+inline constexpr uint32_t kColorMeshColumn = 0x255454;
+inline constexpr uint32_t kColorMeshCrack = 0x955D43;
+inline constexpr uint32_t kColorNode = 0x76BBAA;
+inline constexpr uint32_t kColorCrosshair = 0x315F61;
+inline constexpr uint32_t kColorHalo = 0x254D4C;
+inline constexpr uint32_t kColorKnobRim = 0x1B2A35;
+inline constexpr uint32_t kColorKnobFace = 0x16232E;
+inline constexpr uint32_t kColorListBorder = 0x304951;
+inline constexpr uint32_t kColorListBody = 0x13252D;
+inline constexpr uint32_t kColorListSelected = 0x23423D;
+
+// Every write is clipped to the canvas; nothing outside it is touched.
+void putPixel(Canvas& canvas, int32_t x, int32_t y, uint32_t color);
+// Fills x in [x0, x1) and y in [y0, y1); empty when x1 <= x0 or y1 <= y0.
+void fillSpans(Canvas& canvas, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t color);
+// The same with wide bounds, for callers whose sums may leave the 32-bit range.
+void fillSpansWide(Canvas& canvas, int64_t x0, int64_t x1, int64_t y0, int64_t y1, uint32_t color);
+
+}  // namespace plomir

@@ -1,0 +1,162 @@
+#include "editor/draw/editor_frame.h"
+
+#include "editor/draw/font.h"
+#include "editor/draw/gesture_field.h"
+#include "editor/draw/knob.h"
+#include "editor/draw/primitives.h"
+#include "module/numerics.h"
+#include "params/param_table.h"
+
+namespace plomir {
+
+namespace {
+
+constexpr const char* kHintDefault =
+    "DRAG FIELD: BEND + FORCE   /   DRAG KNOBS UP-DOWN   /   SHIFT: FINE   /   DOUBLE-CLICK: DEFAULT";
+constexpr const char* kHintRandom = "RANDOMIZE ALL EDITABLE PARAMETERS / MIX + OUTPUT STAY FIXED";
+
+// Rounds half away from zero; NaN counts as 0 and magnitudes stop at 10^7.
+uint64_t roundedMagnitude(double v, double scale) {
+  double m = v < 0.0 ? -v : v;
+  if (!(m == m)) m = 0.0;
+  if (m > 10000000.0) m = 10000000.0;
+  return static_cast<uint64_t>(m * scale + 0.5);
+}
+
+char* writeDigits(uint64_t n, char* out) {
+  char reversed[20];
+  int32_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0) *out++ = reversed[--count];
+  return out;
+}
+
+
+void drawSlider(Canvas& canvas, int32_t x, int32_t length, const char* caption, const char* valueText,
+                int32_t valueX, double value) {
+  drawText(canvas, x, 615, caption, kColorDim, 1, 1);
+  drawText(canvas, valueX, 615, valueText, kColorInk, 1, 1);
+  drawRoundedRect(canvas, x, 638, length, 5, 2, kColorTrack);
+  drawRoundedRect(canvas, x, 638, truncatePosition(value * length) + 1, 5, 2, kColorAccent);
+  fillDisc(canvas, x + truncatePosition(length * value), 640, 5, kColorInk);
+}
+
+void drawHeader(Canvas& canvas, const EditorViewState& state, int32_t material, bool overRandom) {
+  drawText(canvas, 28, 26, "PLOMIR", kColorInk, 6, 5);
+  drawText(canvas, 31, 81, "DEFORMABLE AUDIO / MATERIAL PROCESSOR", kColorDim, 1, 1);
+  drawText(canvas, 385, 22, "MATERIAL", kColorDim, 1, 2);
+  drawRoundedRect(canvas, 375, 41, 432, 47, 7, kColorPanel);
+  drawText(canvas, 394, 57, "<", kColorAccent, 2, 1);
+  drawText(canvas, 778, 57, ">", kColorAccent, 2, 1);
+  const char* name = kMaterialPresets[material].name;
+  drawText(canvas, 591 - textWidth(textLength(name), 2, 1) / 2, 58, name, kColorInk, 2, 1);
+
+  drawText(canvas, 832, 22, "RANDOM", kColorDim, 1, 1);
+  uint32_t randomColor = kColorPanel;
+  if (state.dragTarget == -6) {
+    randomColor = kColorRandomPressed;
+  } else if (overRandom) {
+    randomColor = kColorRandomHover;
+  }
+  drawRoundedRect(canvas, 832, 41, 54, 47, 7, randomColor);
+  drawRoundedRect(canvas, 845, 50, 28, 28, 5, kColorAccent);
+  drawRoundedRect(canvas, 847, 52, 24, 24, 4, kColorPanel);
+  fillDiamond(canvas, 852, 57, kColorInk);
+  fillDiamond(canvas, 859, 64, kColorInk);
+  fillDiamond(canvas, 866, 71, kColorInk);
+
+  drawText(canvas, 900, 30, "V0.1.2", kColorAccent, 2, 1);
+  drawText(canvas, 900, 58, "MIX / OUT", kColorDim, 1, 1);
+  drawText(canvas, 900, 76, "PRESERVED", kColorDim, 1, 1);
+  if (differsFromPreset(state.values)) drawText(canvas, 678, 22, "CUSTOM", kColorWarn, 1, 1);
+}
+
+void drawPanels(Canvas& canvas, const double* values) {
+  drawRoundedRect(canvas, 24, 117, 630, 319, 9, kColorTrack);
+  drawRoundedRect(canvas, 25, 118, 628, 317, 8, kColorPanel);
+  drawText(canvas, 44, 138, "01 / GESTURE FIELD", kColorAccent, 1, 2);
+  drawText(canvas, 473, 138, "BEND + PRESS", kColorDim, 1, 1);
+  drawGestureField(canvas, values);
+
+  drawRoundedRect(canvas, 674, 117, 326, 319, 9, kColorPanel);
+  drawText(canvas, 696, 138, "02 / MATERIAL", kColorDim, 1, 2);
+
+  drawRoundedRect(canvas, 24, 453, 976, 135, 8, kColorPanel);
+  drawText(canvas, 40, 464, "03 / VOICING", kColorDim, 1, 1);
+
+  for (const KnobSpec& knob : kKnobLayout) drawKnob(canvas, knob, values[knob.paramId]);
+}
+
+void drawBottomStrip(Canvas& canvas, const EditorViewState& state) {
+  const double* values = state.values;
+  drawRoundedRect(canvas, 24, 603, 976, 60, 8, kColorPanel);
+  drawToggleButton(canvas, 36, 617, 126, "HOLD SHAPE", values[kParamHoldShape] >= 0.5, kColorAccent);
+  drawToggleButton(canvas, 174, 617, 102, "REPAIR", state.dragTarget == -3, kColorWarn);
+
+  char text[kNumberTextSize];
+  integerText(clamp01(values[kParamMix]) * 100.0, text);
+  drawSlider(canvas, 311, 234, "MIX", text, 506, values[kParamMix]);
+  oneDecimalText(clamp01(values[kParamOutput]) * 24.0 - 18.0, text);
+  drawSlider(canvas, 589, 237, "OUTPUT / DB", text, 783, values[kParamOutput]);
+
+  drawToggleButton(canvas, 861, 617, 126, "BYPASS", values[kParamBypass] >= 0.5, kColorWarn);
+}
+
+void drawMaterialList(Canvas& canvas, int32_t material) {
+  drawRoundedRect(canvas, 374, 94, 434, 304, 8, kColorListBorder);
+  drawRoundedRect(canvas, 376, 96, 430, 300, 7, kColorListBody);
+  for (int32_t j = 0; j < kPresetCount; ++j) {
+    const bool selected = j == material;
+    if (selected) drawRoundedRect(canvas, 384, 104 + 36 * j, 414, 33, 4, kColorListSelected);
+    const char number[2] = {static_cast<char>('1' + j), 0};
+    drawText(canvas, 396, 115 + 36 * j, number, kColorDim, 1, 1);
+    drawText(canvas, 425, 113 + 36 * j, kMaterialPresets[j].name, selected ? kColorAccent : kColorInk, 2, 1);
+  }
+}
+
+}  // namespace
+
+void integerText(double v, char* text) {
+  char* out = text;
+  if (v < 0.0) *out++ = '-';
+  out = writeDigits(roundedMagnitude(v, 1.0), out);
+  *out = 0;
+}
+
+void oneDecimalText(double v, char* text) {
+  char* out = text;
+  if (v < 0.0) *out++ = '-';
+  const uint64_t tenths = roundedMagnitude(v, 10.0);
+  out = writeDigits(tenths / 10, out);
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + tenths % 10);
+  *out = 0;
+}
+
+bool differsFromPreset(const double* values) {
+  const double* preset = kMaterialPresets[presetIndexOf(values[kParamMaterialPreset])].values;
+  for (uint32_t i = 0; i < kEditableParamCount; ++i) {
+    if (i == kParamRepairNow || i == kParamBypass) continue;
+    const double d = values[i] - preset[i];
+    if ((d < 0.0 ? -d : d) > 1e-8) return true;
+  }
+  return false;
+}
+
+void renderEditor(Canvas& canvas, const EditorViewState& state) {
+  if (canvas.pixels == nullptr || state.values == nullptr) return;
+  const int32_t material = presetIndexOf(state.values[kParamMaterialPreset]);
+  const bool overRandom = pointerOverRandom(state.lastMouseX, state.lastMouseY);
+
+  fillSpans(canvas, 0, canvas.width, 0, canvas.height, kColorBackground);
+  drawHeader(canvas, state, material, overRandom);
+  drawPanels(canvas, state.values);
+  drawBottomStrip(canvas, state);
+  drawText(canvas, 29, 670, overRandom ? kHintRandom : kHintDefault, kColorDim, 1, 1);
+  if (state.listOpen) drawMaterialList(canvas, material);
+}
+
+}  // namespace plomir

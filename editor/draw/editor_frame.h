@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editor/draw/canvas.h"
+
+namespace plomir {
+
+// Everything one frame depends on; the renderer reads it and nothing else.
+struct EditorViewState {
+  const double* values;  // the controller's 22 values, indexed by ParamId
+  bool listOpen;
+  int32_t dragTarget;  // -3: REPAIR held, -6: RANDOM held; other codes draw nothing special
+  int32_t lastMouseX;
+  int32_t lastMouseY;
+};
+
+// Paints the whole frame; every pixel of the canvas is overwritten. Does
+// nothing when the canvas has no pixel block.
+void renderEditor(Canvas& canvas, const EditorViewState& state);
+
+// True when any compared value (ids 0..19 but Repair Now and Bypass) is more
+// than 1e-8 away from the selected material preset's row.
+bool differsFromPreset(const double* values);
+
+// Texts for the editor's numbers; buffers must hold kNumberTextSize bytes.
+inline constexpr int32_t kNumberTextSize = 16;
+// Optional minus sign (v < 0, decided before rounding), then the rounded magnitude.
+void integerText(double v, char* text);
+// The same to one decimal: "-18.0", "0.0", "6.0".
+void oneDecimalText(double v, char* text);
+
+// The pointer box that lights RANDOM and that the mouse handler treats as it.
+inline bool pointerOverRandom(int32_t x, int32_t y) {
+  return static_cast<uint32_t>(x) - 832u < 54u && static_cast<uint32_t>(y) - 41u < 47u;
+}
+
+}  // namespace plomir

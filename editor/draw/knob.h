@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editor/draw/canvas.h"
+#include "params/param_table.h"
+
+namespace plomir {
+
+struct KnobSpec {
+  uint32_t paramId;
+  int32_t centerX;
+  int32_t centerY;
+  int32_t radius;
+  const char* caption;
+};
+
+inline constexpr int32_t kKnobCount = 12;
+
+// Drawing order, also the order the editor hit-tests them in.
+inline constexpr KnobSpec kKnobLayout[kKnobCount] = {
+    {kParamHardness, 751, 199, 32, "HARDNESS"},
+    {kParamViscosity, 929, 199, 32, "VISCOSITY"},
+    {kParamFracture, 751, 333, 32, "FRACTURE"},
+    {kParamRepairTime, 929, 333, 32, "REPAIR TIME"},
+    {kParamBodyTune, 78, 509, 25, "BODY TUNE"},
+    {kParamResonance, 202, 509, 25, "RESONANCE"},
+    {kParamMotionDepth, 326, 509, 25, "MOTION"},
+    {kParamMotionRate, 450, 509, 25, "RATE"},
+    {kParamTexture, 574, 509, 25, "TEXTURE"},
+    {kParamStereoWidth, 698, 509, 25, "WIDTH"},
+    {kParamKeepLows, 822, 509, 25, "KEEP LOWS"},
+    {kParamAudioReactivity, 946, 509, 25, "AUDIO REACT"},
+};
+
+// Track, value arc, body, pointer, caption and value text of one knob.
+void drawKnob(Canvas& canvas, const KnobSpec& spec, double value);
+
+}  // namespace plomir

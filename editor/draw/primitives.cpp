@@ -1,0 +1,169 @@
+#include "editor/draw/primitives.h"
+
+#include "editor/draw/font.h"
+#include "module/numerics.h"
+
+namespace plomir {
+
+namespace {
+
+// Largest h with h * h <= t.
+int64_t floorSqrt(uint64_t t) {
+  uint64_t result = 0;
+  uint64_t bit = uint64_t{1} << 62;
+  while (bit > t) bit >>= 2;
+  while (bit != 0) {
+    if (t >= result + bit) {
+      t -= result + bit;
+      result = (result >> 1) + bit;
+    } else {
+      result >>= 1;
+    }
+    bit >>= 2;
+  }
+  return static_cast<int64_t>(result);
+}
+
+// Truncation toward zero, saturated to the 32-bit range so far-away points
+// stay far away instead of wrapping; false for NaN.
+bool truncateToPixel(double v, int64_t& out) {
+  if (!(v == v)) return false;
+  if (v >= 2147483647.0) {
+    out = 2147483647;
+  } else if (v <= -2147483648.0) {
+    out = -2147483648LL;
+  } else {
+    out = static_cast<int64_t>(v);
+  }
+  return true;
+}
+
+int32_t clampToInt32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int32_t truncatePosition(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 1e9) return 1000000000;
+  if (v <= -1e9) return -1000000000;
+  return static_cast<int32_t>(v);
+}
+
+void fillDisc(Canvas& canvas, int32_t cx, int32_t cy, int32_t r, uint32_t color) {
+  if (r < 0) return;
+  const int64_t radius = r;
+  const int64_t rr = radius * radius;
+  int64_t dyStart = -radius;
+  int64_t dyEnd = radius;
+  // Only the rows that can land on the canvas are visited.
+  if (dyStart < -static_cast<int64_t>(cy)) dyStart = -static_cast<int64_t>(cy);
+  if (dyEnd > static_cast<int64_t>(canvas.height) - 1 - cy) dyEnd = static_cast<int64_t>(canvas.height) - 1 - cy;
+  if (dyEnd < dyStart) return;
+  int64_t h = floorSqrt(static_cast<uint64_t>(rr - dyStart * dyStart));
+  for (int64_t dy = dyStart; dy <= dyEnd; ++dy) {
+    const int64_t t = rr - dy * dy;
+    while ((h + 1) * (h + 1) <= t) ++h;
+    while (h * h > t) --h;
+    fillSpansWide(canvas, cx - h, cx + h + 1, cy + dy, cy + dy + 1, color);
+  }
+}
+
+void fillDiamond(Canvas& canvas, int32_t cx, int32_t cy, uint32_t color) {
+  for (int64_t dy = -2; dy <= 2; ++dy) {
+    const int64_t h = 2 - (dy < 0 ? -dy : dy);
+    fillSpansWide(canvas, cx - h, cx + h + 1, cy + dy, cy + dy + 1, color);
+  }
+}
+
+void drawRoundedRect(Canvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius, uint32_t color) {
+  const int64_t x0 = x, y0 = y, r = radius;
+  fillSpansWide(canvas, x0 + r, x0 + w - r, y0, y0 + h, color);
+  fillSpansWide(canvas, x0, x0 + w, y0 + r, y0 + h - r, color);
+  if (radius < 0) return;
+  const int32_t left = clampToInt32(x0 + r);
+  const int32_t right = clampToInt32(x0 + w - r - 1);
+  const int32_t top = clampToInt32(y0 + r);
+  const int32_t bottom = clampToInt32(y0 + h - r - 1);
+  fillDisc(canvas, left, top, radius, color);
+  fillDisc(canvas, right, top, radius, color);
+  fillDisc(canvas, left, bottom, radius, color);
+  fillDisc(canvas, right, bottom, radius, color);
+}
+
+void drawLine(Canvas& canvas, double fx0, double fy0, double fx1, double fy1, uint32_t color, int32_t thickness) {
+  if (thickness <= 0) return;  // the walk would plot nothing
+  int64_t x0, y0, x1, y1;
+  if (!truncateToPixel(fx0, x0) || !truncateToPixel(fy0, y0) || !truncateToPixel(fx1, x1) ||
+      !truncateToPixel(fy1, y1)) {
+    return;
+  }
+  const int64_t t = thickness;
+  const int64_t lead = t / 2;
+  // A line whose pen never reaches the canvas changes nothing.
+  const int64_t minX = (x0 < x1 ? x0 : x1) - lead, maxX = (x0 < x1 ? x1 : x0) - lead + t;
+  const int64_t minY = (y0 < y1 ? y0 : y1) - lead, maxY = (y0 < y1 ? y1 : y0) - lead + t;
+  if (maxX <= 0 || maxY <= 0 || minX >= canvas.width || minY >= canvas.height) return;
+
+  const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1;
+  const int64_t dy = -(y1 > y0 ? y1 - y0 : y0 - y1);
+  const int64_t sx = x0 < x1 ? 1 : -1;
+  const int64_t sy = y0 < y1 ? 1 : -1;
+  int64_t err = dx + dy;
+  int64_t x = x0, y = y0;
+  for (;;) {
+    fillSpansWide(canvas, x - lead, x - lead + t, y - lead, y - lead + t, color);
+    if (x == x1 && y == y1) break;
+    // The walk never turns back, so once the pen has left the canvas in the
+    // direction of travel nothing further can land on it.
+    if ((sx > 0 ? x - lead >= canvas.width : x - lead + t <= 0) ||
+        (sy > 0 ? y - lead >= canvas.height : y - lead + t <= 0)) {
+      break;
+    }
+    const int64_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void drawArc(Canvas& canvas, int32_t cx, int32_t cy, int32_t radius, double value, uint32_t color, int32_t thickness) {
+  const int32_t n = static_cast<int32_t>(clamp01(value) * 100.0);
+  const double r = radius;
+  const double ox = cx;
+  const double oy = cy;
+  double px = 0.0, py = 0.0;
+  for (int32_t i = 0; i <= n; ++i) {
+    const double a = (static_cast<double>(i) * 1.5 / 100.0 + 0.75) * 3.141592653589793;
+    const double qx = fastSin(a + 1.570796326794897) * r + ox;
+    const double qy = fastSin(a) * r + oy;
+    if (i >= 1) drawLine(canvas, px, py, qx, qy, color, thickness);
+    px = qx;
+    py = qy;
+  }
+}
+
+void drawToggleButton(Canvas& canvas, int32_t x, int32_t y, int32_t w, const char* label, bool on, uint32_t accent) {
+  drawRoundedRect(canvas, x, y, w, 32, 5, on ? kColorButtonOn : kColorButtonOff);
+  const int64_t x0 = x, y0 = y;
+  int64_t shift = 0;
+  uint32_t labelColor = kColorDim;
+  if (on) {
+    fillSpansWide(canvas, x0 + 8, x0 + 11, y0 + 10, y0 + 22, accent);
+    labelColor = accent;
+    shift = 3;
+  }
+  if (label == nullptr) return;
+  const int64_t tw = textWidth(textLength(label), 1, 1);
+  drawText(canvas, clampToInt32(x0 + shift + w / 2 - tw / 2), clampToInt32(y0 + 12), label, labelColor, 1, 1);
+}
+
+}  // namespace plomir
