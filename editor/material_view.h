@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "editor/draw/canvas.h"
+#include "editor/platform/platform_window.h"
+#include "module/vst3_linux_faces.h"
+#include "pluginterfaces/gui/iplugview.h"
+
+namespace plomir {
+
+class MaterialController;
+
+// The editor's plug view. The host reaches it through the first three tables;
+// the window reaches it through the fourth, which no identifier yields.
+class MaterialView : public Steinberg::IPlugView,
+                     public Steinberg::Linux::ITimerHandler,
+                     public Steinberg::Linux::IEventHandler,
+                     public EditorCallbacks {
+public:
+    std::atomic<int32_t> refCount;
+    MaterialController* controller;
+    Steinberg::IPlugFrame* frame;
+    PlatformWindow* window;
+    Canvas canvas;  // pixels are allocated at the first attach and kept until destruction
+    bool listOpen;
+    int32_t dragTarget;
+    int32_t dragStartX;
+    int32_t dragStartY;
+    double dragStartValue;
+    int32_t lastMouseX;
+    int32_t lastMouseY;
+
+    explicit MaterialView(MaterialController* owner);
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onWheel(float distance) override;
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* newFrame) override;
+    Steinberg::tresult PLUGIN_API canResize() override;
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+    void PLUGIN_API onTimer() override;
+    void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
+
+    void paint() override;
+    void mouseDown(int32_t x, int32_t y, bool shift, bool doubleClick) override;
+    void mouseMove(int32_t x, int32_t y, bool shift) override;
+    void mouseUp(int32_t x, int32_t y) override;
+    void mouseWheel(int32_t x, int32_t y, double steps) override;
+};
+
+// The view for createView("editor"): count 1, owned by the caller, holding one
+// reference on the controller. Null without a controller or without memory.
+Steinberg::IPlugView* createMaterialView(MaterialController* controller);
+
+// Renders the whole frame from the controller's values and copies it to the
+// window; nothing while the view has no window or no pixels.
+void redrawNow(MaterialView& view);
+
+}  // namespace plomir
