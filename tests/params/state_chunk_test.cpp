@@ -41,7 +41,7 @@ class TestStream : public Steinberg::IBStream {
     asked.push_back(numBytes);
     const size_t n = std::min<size_t>({static_cast<size_t>(numBytes), static_cast<size_t>(maxPerCall),
                                        data.size() - position});
-    std::memcpy(buffer, data.data() + position, n);
+    if (n > 0) std::memcpy(buffer, data.data() + position, n);
     position += n;
     *numBytesRead = static_cast<int32>(n) + claimExtra;
     return n > 0 ? movingResult : Steinberg::kResultFalse;
