@@ -1,0 +1,158 @@
+#include "tools/bundle_loader.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace plomir::tool {
+
+using namespace Steinberg;
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string modulePathOf(const std::string& path) {
+    if (!isDirectory(path)) return path;
+    const std::string bundle = withoutTrailingSlashes(path);
+    std::string name = bundle.substr(bundle.find_last_of('/') + 1);
+    const std::string suffix = ".vst3";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.resize(name.size() - suffix.size());
+    return bundle + "/Contents/x86_64-linux/" + name + ".so";
+}
+
+std::string defaultBundlePath() {
+    if (const char* home = std::getenv("HOME")) {
+        const std::string installed = std::string(home) + "/.vst3/PLOMIR.vst3";
+        if (exists(installed)) return installed;
+    }
+    return PLOMIR_BUILD_BUNDLE;
+}
+
+bool LoadedBundle::load(const std::string& path, std::string& error) {
+    unload();
+    if (!exists(path)) {
+        error = "no bundle at " + path;
+        return false;
+    }
+    const std::string module = modulePathOf(path);
+    if (!exists(module)) {
+        error = path + " holds no module for this platform (looked for " + module + ")";
+        return false;
+    }
+
+    void* library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        error = "cannot load " + module + ": " + (why ? why : "unknown reason");
+        return false;
+    }
+    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
+    auto exit = reinterpret_cast<bool (*)()>(dlsym(library, "ModuleExit"));
+    auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(library, "GetPluginFactory"));
+    if (!entry || !exit || !getFactory) {
+        error = module + " is not a VST 3 module: it lacks " +
+                (!entry ? "ModuleEntry" : !exit ? "ModuleExit" : "GetPluginFactory");
+        dlclose(library);
+        return false;
+    }
+    if (!entry(library)) {
+        error = "ModuleEntry of " + module + " refused to start the module";
+        dlclose(library);
+        return false;
+    }
+
+    IPluginFactory* plain = getFactory();
+    void* factory3 = nullptr;
+    if (!plain) {
+        error = "GetPluginFactory of " + module + " returned no factory";
+    } else if (plain->queryInterface(IPluginFactory3_iid, &factory3) != kResultOk || !factory3) {
+        error = "the factory of " + module + " does not implement IPluginFactory3";
+        factory3 = nullptr;
+    }
+    if (plain) plain->release();
+    if (!factory3) {
+        exit();
+        dlclose(library);
+        return false;
+    }
+
+    library_ = library;
+    moduleExit_ = exit;
+    factory_ = static_cast<IPluginFactory3*>(factory3);
+    modulePath_ = module;
+    return true;
+}
+
+void LoadedBundle::unload() {
+    if (factory_) factory_->release();
+    factory_ = nullptr;
+    if (moduleExit_) moduleExit_();
+    moduleExit_ = nullptr;
+    if (library_) dlclose(library_);
+    library_ = nullptr;
+    modulePath_.clear();
+}
+
+std::string guidText(const TUID cid) {
+    // The published identifier layout differs between platforms; the text is
+    // always the four 32-bit words in order.
+    const auto b = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(cid[i])); };
+#if COM_COMPATIBLE
+    const unsigned word1 = b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0);
+    const unsigned word2 = b(5) << 24 | b(4) << 16 | b(7) << 8 | b(6);
+#else
+    const unsigned word1 = b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+    const unsigned word2 = b(4) << 24 | b(5) << 16 | b(6) << 8 | b(7);
+#endif
+    const unsigned word3 = b(8) << 24 | b(9) << 16 | b(10) << 8 | b(11);
+    const unsigned word4 = b(12) << 24 | b(13) << 16 | b(14) << 8 | b(15);
+    char text[33];
+    std::snprintf(text, sizeof text, "%08X%08X%08X%08X", word1, word2, word3, word4);
+    return text;
+}
+
+std::string narrowText(const char16* text, std::size_t capacity) {
+    std::string out;
+    for (std::size_t i = 0; i < capacity && text[i] != 0; ++i) {
+        unsigned c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < capacity && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace plomir::tool

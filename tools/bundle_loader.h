@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "pluginterfaces/base/ipluginbase.h"
+
+namespace plomir::tool {
+
+// A VST 3 module loaded the way a Linux host loads it: dlopen, ModuleEntry,
+// GetPluginFactory, and on unload the factory's release, ModuleExit and dlclose.
+class LoadedBundle {
+public:
+    LoadedBundle() = default;
+    LoadedBundle(const LoadedBundle&) = delete;
+    LoadedBundle& operator=(const LoadedBundle&) = delete;
+    ~LoadedBundle() { unload(); }
+
+    // path is a bundle folder (….vst3) or the module file itself. On failure
+    // error says what went wrong and nothing stays loaded.
+    bool load(const std::string& path, std::string& error);
+    void unload();
+
+    // The factory holds one reference owned by this object; borrow it, or addRef to keep it.
+    Steinberg::IPluginFactory3* factory() const { return factory_; }
+    const std::string& modulePath() const { return modulePath_; }
+
+private:
+    void* library_ = nullptr;
+    bool (*moduleExit_)() = nullptr;
+    Steinberg::IPluginFactory3* factory_ = nullptr;
+    std::string modulePath_;
+};
+
+// The module file of a bundle folder: <bundle>/Contents/x86_64-linux/<name>.so,
+// where <name> is the folder's name without ".vst3". Any other path is returned as it is.
+std::string modulePathOf(const std::string& path);
+
+// The installed ~/.vst3/PLOMIR.vst3 if there is one, otherwise the bundle of
+// the build tree the tool was built in.
+std::string defaultBundlePath();
+
+// A class identifier as its GUID text (32 upper-case hex digits), as moduleinfo.json writes it.
+std::string guidText(const Steinberg::TUID cid);
+
+// UTF-16 text from a class description, as UTF-8.
+std::string narrowText(const Steinberg::char16* text, std::size_t capacity);
+
+}  // namespace plomir::tool

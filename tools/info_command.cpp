@@ -1,0 +1,122 @@
+#include <cstdio>
+#include <string>
+
+#include "tools/bundle_loader.h"
+#include "tools/commands.h"
+
+namespace plomir::tool {
+
+using namespace Steinberg;
+
+namespace {
+
+std::string factoryFlagNames(int32 flags) {
+    struct Flag {
+        int32 bit;
+        const char* name;
+    };
+    constexpr Flag kFlags[] = {
+        {PFactoryInfo::kClassesDiscardable, "Classes Discardable"},
+        {PFactoryInfo::kLicenseCheck, "License Check"},
+        {PFactoryInfo::kComponentNonDiscardable, "Component Non Discardable"},
+        {PFactoryInfo::kUnicode, "Unicode"},
+    };
+    std::string names;
+    for (const Flag& f : kFlags)
+        if (flags & f.bit) names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names.empty() ? "none" : names;
+}
+
+bool printFactory(IPluginFactory3& factory) {
+    PFactoryInfo info{};
+    if (factory.getFactoryInfo(&info) != kResultOk) {
+        std::fprintf(stderr, "plomir info: getFactoryInfo failed\n");
+        return false;
+    }
+    std::printf("factory\n");
+    std::printf("  vendor          \"%s\"\n", info.vendor);
+    std::printf("  url             \"%s\"\n", info.url);
+    std::printf("  e-mail          \"%s\"\n", info.email);
+    std::printf("  flags           0x%X (%s)\n", static_cast<unsigned>(info.flags), factoryFlagNames(info.flags).c_str());
+    std::printf("  classes         %d\n", factory.countClasses());
+    return true;
+}
+
+// A class as the host sees it through the richest description the factory gives.
+struct ClassText {
+    std::string cid, category, name, subCategories, vendor, version, sdkVersion;
+    uint32 classFlags = 0;
+    int32 cardinality = 0;
+    const char* source = "";
+};
+
+bool describeClass(IPluginFactory3& factory, int32 index, ClassText& out) {
+    PClassInfoW w{};
+    if (factory.getClassInfoUnicode(index, &w) == kResultOk) {
+        out = {guidText(w.cid),
+               w.category,
+               narrowText(w.name, PClassInfo::kNameSize),
+               w.subCategories,
+               narrowText(w.vendor, PClassInfoW::kVendorSize),
+               narrowText(w.version, PClassInfoW::kVersionSize),
+               narrowText(w.sdkVersion, PClassInfoW::kVersionSize),
+               w.classFlags,
+               w.cardinality,
+               "getClassInfoUnicode"};
+        return true;
+    }
+    PClassInfo2 a{};
+    if (factory.getClassInfo2(index, &a) == kResultOk) {
+        out = {guidText(a.cid), a.category, a.name,      a.subCategories, a.vendor, a.version,
+               a.sdkVersion,    a.classFlags, a.cardinality, "getClassInfo2"};
+        return true;
+    }
+    return false;
+}
+
+bool printClass(IPluginFactory3& factory, int32 index) {
+    ClassText c;
+    if (!describeClass(factory, index, c)) {
+        std::fprintf(stderr, "plomir info: class %d has no description\n", index);
+        return false;
+    }
+    std::printf("\nclass %d           \"%s\"   (from %s)\n", index, c.name.c_str(), c.source);
+    std::printf("  cid             %s\n", c.cid.c_str());
+    std::printf("  category        \"%s\"\n", c.category.c_str());
+    std::printf("  sub-categories  \"%s\"\n", c.subCategories.c_str());
+    std::printf("  vendor          \"%s\"\n", c.vendor.c_str());
+    std::printf("  version         \"%s\"\n", c.version.c_str());
+    std::printf("  sdk version     \"%s\"\n", c.sdkVersion.c_str());
+    std::printf("  class flags     0x%X\n", static_cast<unsigned>(c.classFlags));
+    if (c.cardinality == PClassInfo::kManyInstances)
+        std::printf("  cardinality     many instances (0x%X)\n", static_cast<unsigned>(c.cardinality));
+    else
+        std::printf("  cardinality     %d\n", c.cardinality);
+    return true;
+}
+
+}  // namespace
+
+int infoCommand(int argc, char** argv) {
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: plomir info [bundle]\n");
+        return 2;
+    }
+    const std::string path = argc == 1 ? argv[0] : defaultBundlePath();
+    LoadedBundle bundle;
+    std::string error;
+    if (!bundle.load(path, error)) {
+        std::fprintf(stderr, "plomir info: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("bundle            %s\n", path.c_str());
+    std::printf("module            %s\n\n", bundle.modulePath().c_str());
+
+    IPluginFactory3& factory = *bundle.factory();
+    if (!printFactory(factory)) return 1;
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+        if (!printClass(factory, i)) return 1;
+    return 0;
+}
+
+}  // namespace plomir::tool

@@ -1,0 +1,40 @@
+#include <cstdio>
+#include <cstring>
+
+#include "tools/commands.h"
+
+namespace {
+
+using plomir::tool::Command;
+
+constexpr Command kCommands[] = {
+    {"info", "[bundle]", "load a VST 3 bundle as a host does and describe its factory and classes",
+     plomir::tool::infoCommand},
+};
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out, "usage: plomir <command> [arguments]\n\ncommands:\n");
+    for (const Command& c : kCommands) std::fprintf(out, "  %s %s\n      %s\n", c.name, c.arguments, c.summary);
+    std::fprintf(out,
+                 "\nWithout a bundle argument the installed ~/.vst3/PLOMIR.vst3 is used, or the bundle of the\n"
+                 "build tree the tool was built in.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        printUsage(stderr);
+        return 2;
+    }
+    const char* name = argv[1];
+    if (std::strcmp(name, "help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "--help") == 0) {
+        printUsage(stdout);
+        return 0;
+    }
+    for (const Command& c : kCommands)
+        if (std::strcmp(name, c.name) == 0) return c.run(argc - 2, argv + 2);
+    std::fprintf(stderr, "plomir: unknown command \"%s\"\n\n", name);
+    printUsage(stderr);
+    return 2;
+}
