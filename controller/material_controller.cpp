@@ -1,0 +1,177 @@
+#include "controller/material_controller.h"
+
+#include <new>
+
+#include "module/interface_ids.h"
+#include "module/memory.h"
+#include "module/numerics.h"
+#include "params/param_table.h"
+#include "params/param_text.h"
+#include "params/state_chunk.h"
+
+namespace plomir {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+template <typename T>
+void dropHeld(T*& held) {
+  if (held) held->release();
+  held = nullptr;
+}
+
+bool isEditorName(FIDString name) {
+  static constexpr char kEditor[] = "editor";
+  for (int k = 0; k < 7; ++k)
+    if (name[k] != kEditor[k]) return false;
+  return true;
+}
+
+}  // namespace
+
+MaterialController::MaterialController()
+    : peer(nullptr), randomState(0), refCount(1), values{}, componentHandler(nullptr), hostContext(nullptr) {
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = kMaterialPresets[0].values[id];
+}
+
+MaterialController* createMaterialController() {
+  void* block = allocZeroed(sizeof(MaterialController));
+  if (!block) return nullptr;
+  return new (block) MaterialController();
+}
+
+tresult PLUGIN_API MaterialController::queryInterface(const TUID iid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  *obj = nullptr;
+  if (sameId(iid::kFUnknown, iid) || sameId(iid::kIPluginBase, iid) || sameId(iid::kIEditController, iid)) {
+    *obj = static_cast<IEditController*>(this);
+  } else if (sameId(iid::kIConnectionPoint, iid)) {
+    *obj = static_cast<IConnectionPoint*>(this);
+  } else {
+    return kNoInterface;
+  }
+  refCount.fetch_add(1);
+  return kResultOk;
+}
+
+uint32 PLUGIN_API MaterialController::addRef() { return static_cast<uint32>(refCount.fetch_add(1) + 1); }
+
+uint32 PLUGIN_API MaterialController::release() {
+  const int32_t left = refCount.fetch_sub(1) - 1;
+  if (left == 0) {
+    dropHeld(componentHandler);
+    dropHeld(hostContext);
+    dropHeld(peer);
+    this->~MaterialController();
+    freeBlock(this);
+  }
+  return static_cast<uint32>(left);
+}
+
+tresult PLUGIN_API MaterialController::initialize(FUnknown* context) {
+  if (hostContext) return kResultFalse;
+  if (!context) return kInvalidArgument;
+  context->addRef();
+  hostContext = context;
+  return kResultOk;
+}
+
+tresult PLUGIN_API MaterialController::terminate() {
+  dropHeld(peer);
+  dropHeld(hostContext);
+  dropHeld(componentHandler);
+  return kResultOk;
+}
+
+tresult PLUGIN_API MaterialController::setComponentState(IBStream* state) {
+  StateValues loaded;
+  if (!readStateChunk(state, loaded)) return kResultFalse;
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = loaded.values[id];
+  return kResultOk;
+}
+
+tresult PLUGIN_API MaterialController::setState(IBStream* state) { return setComponentState(state); }
+
+tresult PLUGIN_API MaterialController::getState(IBStream* state) {
+  StateValues out{};
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) out.values[id] = values[id];
+  return writeStateChunk(state, out) ? kResultOk : kResultFalse;
+}
+
+int32 PLUGIN_API MaterialController::getParameterCount() { return plomir::getParameterCount(); }
+
+tresult PLUGIN_API MaterialController::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+  return plomir::getParameterInfo(paramIndex, info);
+}
+
+tresult PLUGIN_API MaterialController::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                             String128 string) {
+  return plomir::getParamStringByValue(id, valueNormalized, string);
+}
+
+tresult PLUGIN_API MaterialController::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
+  return plomir::getParamValueByString(id, string, valueNormalized);
+}
+
+ParamValue PLUGIN_API MaterialController::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+  return plomir::normalizedParamToPlain(id, valueNormalized);
+}
+
+ParamValue PLUGIN_API MaterialController::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+  return plomir::plainParamToNormalized(id, plainValue);
+}
+
+ParamValue PLUGIN_API MaterialController::getParamNormalized(ParamID id) {
+  return id < kParamCount ? values[id] : 0.0;
+}
+
+tresult PLUGIN_API MaterialController::setParamNormalized(ParamID id, ParamValue value) {
+  if (id >= kParamCount) return kInvalidArgument;
+  if (!(value < 1e300 && value > -1e300)) return kInvalidArgument;
+  double v = clamp01(value);
+  if (id < kEditableParamCount) v = snapParamValue(id, v);
+  // The host sends the same preset change to the processor, which recalls the
+  // preset on its side; nothing is reported back from here.
+  if (id == kParamMaterialPreset && v != values[kParamMaterialPreset]) {
+    applyMaterialPreset(values, presetIndexOf(v));
+  }
+  values[id] = v;
+  return kResultOk;
+}
+
+tresult PLUGIN_API MaterialController::setComponentHandler(IComponentHandler* handler) {
+  if (handler == componentHandler) return kResultOk;
+  if (handler) handler->addRef();
+  dropHeld(componentHandler);
+  componentHandler = handler;
+  return kResultOk;
+}
+
+IPlugView* PLUGIN_API MaterialController::createView(FIDString name) {
+  if (!name || !isEditorName(name)) return nullptr;
+  // No view is built yet; hosts then offer their generic parameter editor.
+  return nullptr;
+}
+
+tresult PLUGIN_API MaterialController::connect(IConnectionPoint* other) {
+  if (!other || other == static_cast<IConnectionPoint*>(this)) return kInvalidArgument;
+  if (peer) return kResultFalse;
+  other->addRef();
+  peer = other;
+  return kResultOk;
+}
+
+tresult PLUGIN_API MaterialController::disconnect(IConnectionPoint* other) {
+  if (!other) return kInvalidArgument;
+  if (other != peer) return kResultFalse;
+  dropHeld(peer);
+  return kResultOk;
+}
+
+tresult PLUGIN_API MaterialController::notify(IMessage* message) {
+  return message ? kResultFalse : kInvalidArgument;
+}
+
+}  // namespace plomir

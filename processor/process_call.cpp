@@ -1,0 +1,271 @@
+#include "processor/process_call.h"
+
+#include "engine/material_engine.h"
+#include "module/numerics.h"
+#include "params/param_table.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "processor/state_handover.h"
+
+namespace plomir {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+// One input parameter queue while a block is processed.
+struct QueueCursor {
+  IParamValueQueue* queue;
+  int32_t id;
+  int32_t pointIndex;
+  int32_t pointCount;
+  int32_t nextOffset;
+  int32_t prevOffset;
+  double nextValue;
+  double prevValue;
+  bool valid;
+};
+
+constexpr int kMaxCursors = 40;
+constexpr int32 kMaxFlushQueues = 4096;
+
+bool usableQueue(IParamValueQueue* q, uint32_t& id, int32& pointCount) {
+  if (!q) return false;
+  id = q->getParameterId();
+  if (id >= kEditableParamCount) return false;
+  pointCount = q->getPointCount();
+  return pointCount >= 1;
+}
+
+// Without an engine only the last value of each queue matters; it lands in
+// currentValues, from which the engine is built later.
+void flushWithoutEngine(MaterialProcessor& p, IParameterChanges* changes) {
+  if (!changes) return;
+  int32 n = changes->getParameterCount();
+  if (n > kMaxFlushQueues) n = kMaxFlushQueues;
+  double values[kEditableParamCount];
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = loadStateValue(p.currentValues.values[id]);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32 index = 0; index < n; ++index) {
+      IParamValueQueue* q = changes->getParameterData(index);
+      uint32_t id = 0;
+      int32 count = 0;
+      if (!usableQueue(q, id, count)) continue;
+      if ((id == kParamMaterialPreset) != (pass == 0)) continue;
+      int32 offset = 0;
+      double value = 0.0;
+      if (q->getPoint(count - 1, offset, value) != kResultOk) continue;
+      if (!(value < 1e300 && value > -1e300)) continue;
+      const double v = snapParamValue(id, value);
+      if (id == kParamMaterialPreset) {
+        applyMaterialPreset(values, presetIndexOf(v));
+      } else {
+        values[id] = v;
+      }
+    }
+  }
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) storeStateValue(p.currentValues.values[id], values[id]);
+}
+
+int collectCursors(const MaterialEngine& e, IParameterChanges* changes, QueueCursor* cursors) {
+  if (!changes) return 0;
+  const int32 n = changes->getParameterCount();
+  int count = 0;
+  for (int32 index = 0; index < n && count < kMaxCursors; ++index) {
+    IParamValueQueue* q = changes->getParameterData(index);
+    uint32_t id = 0;
+    int32 points = 0;
+    if (!usableQueue(q, id, points)) continue;
+    QueueCursor& c = cursors[count++];
+    c.queue = q;
+    c.id = static_cast<int32_t>(id);
+    c.pointCount = points;
+    c.pointIndex = 0;
+    c.prevOffset = -1;
+    c.prevValue = e.target[c.id];
+    int32 offset = 0;
+    double value = 0.0;
+    c.valid = q->getPoint(0, offset, value) == kResultOk;
+    c.nextOffset = offset;
+    c.nextValue = clamp01(value);
+  }
+  // A preset recall goes first so that the other changes of the same sample
+  // override the values it brings.
+  for (int k = 1; k < count; ++k) {
+    if (cursors[k].id != kParamMaterialPreset) continue;
+    const QueueCursor preset = cursors[k];
+    for (int j = k; j > 0; --j) cursors[j] = cursors[j - 1];
+    cursors[0] = preset;
+    break;
+  }
+  return count;
+}
+
+inline bool isSwitch(int32_t id) {
+  return id >= static_cast<int32_t>(kParamHoldShape) && id <= static_cast<int32_t>(kParamMaterialPreset);
+}
+
+inline void applyCursors(MaterialEngine& e, QueueCursor* cursors, int count, int32_t frame) {
+  for (int k = 0; k < count; ++k) {
+    QueueCursor& c = cursors[k];
+    while (c.valid) {
+      if (frame < c.nextOffset) {
+        if (!isSwitch(c.id) && c.prevOffset < c.nextOffset) {
+          const double t = clamp01(static_cast<double>(frame - c.prevOffset) /
+                                   static_cast<double>(c.nextOffset - c.prevOffset));
+          setEngineParam(e, static_cast<uint32_t>(c.id), c.prevValue + (c.nextValue - c.prevValue) * t);
+        }
+        break;
+      }
+      setEngineParam(e, static_cast<uint32_t>(c.id), c.nextValue);
+      c.prevValue = c.nextValue;
+      c.prevOffset = c.nextOffset;
+      c.pointIndex += 1;
+      if (c.pointIndex >= c.pointCount) {
+        c.valid = false;
+        break;
+      }
+      int32 offset = 0;
+      double value = 0.0;
+      c.valid = c.queue->getPoint(c.pointIndex, offset, value) == kResultOk;
+      if (!c.valid) break;
+      c.nextOffset = offset;
+      c.nextValue = clamp01(value);
+    }
+  }
+}
+
+// The host's buffers for one block, resolved once: a null input pointer reads
+// as silence, a null output pointer is skipped.
+template <typename Sample>
+struct BlockBuffers {
+  const Sample* in[2];
+  int32 inChannels;
+  Sample* out[2];
+  int32 outChannels;
+};
+
+template <typename Sample>
+Sample** channelsOf(const AudioBusBuffers& bus) {
+  if constexpr (sizeof(Sample) == sizeof(Sample64)) {
+    return reinterpret_cast<Sample**>(bus.channelBuffers64);
+  } else {
+    return reinterpret_cast<Sample**>(bus.channelBuffers32);
+  }
+}
+
+template <typename Sample>
+BlockBuffers<Sample> resolveBuffers(const MaterialProcessor& p, const ProcessData& data) {
+  BlockBuffers<Sample> b{{nullptr, nullptr}, 0, {nullptr, nullptr}, 0};
+  if (data.numInputs >= 1 && data.inputs && p.inputActive) {
+    const AudioBusBuffers& bus = data.inputs[0];
+    b.inChannels = bus.numChannels > 0 ? bus.numChannels : 0;
+    Sample** channels = channelsOf<Sample>(bus);
+    for (int32 ch = 0; ch < b.inChannels; ++ch) {
+      const bool silent = (bus.silenceFlags >> ch) & 1u;
+      b.in[ch] = (silent || !channels) ? nullptr : channels[ch];
+    }
+  }
+  const AudioBusBuffers& bus = data.outputs[0];
+  b.outChannels = bus.numChannels;
+  Sample** channels = channelsOf<Sample>(bus);
+  for (int32 ch = 0; ch < b.outChannels; ++ch) b.out[ch] = channels ? channels[ch] : nullptr;
+  return b;
+}
+
+template <typename Sample>
+uint64 renderFrames(MaterialProcessor& p, const ProcessData& data, QueueCursor* cursors, int cursorCount) {
+  MaterialEngine& e = *p.engine;
+  const BlockBuffers<Sample> b = resolveBuffers<Sample>(p, data);
+  const bool outputOn = p.outputActive;
+  uint64 silence = (b.outChannels >= 1 ? 1u : 0u) | (b.outChannels >= 2 ? 2u : 0u);
+  for (int32 i = 0; i < data.numSamples; ++i) {
+    if (cursorCount > 0) applyCursors(e, cursors, cursorCount, i);
+    double left = 0.0;
+    double right = 0.0;
+    if (b.inChannels >= 1) {
+      left = b.in[0] ? static_cast<double>(b.in[0][i]) : 0.0;
+      right = left;
+      if (b.inChannels >= 2) right = b.in[1] ? static_cast<double>(b.in[1][i]) : 0.0;
+    }
+    const StereoSample y = processSample(e, left, right);
+    if (b.outChannels == 1) {
+      const double v = outputOn ? (y.left + y.right) / 2.0 : 0.0;
+      if (b.out[0]) b.out[0][i] = static_cast<Sample>(v);
+      if (v != 0.0) silence &= ~uint64(1);
+    } else if (b.outChannels == 2) {
+      const double l = outputOn ? y.left : 0.0;
+      const double r = outputOn ? y.right : 0.0;
+      if (b.out[0]) b.out[0][i] = static_cast<Sample>(l);
+      if (b.out[1]) b.out[1][i] = static_cast<Sample>(r);
+      if (l != 0.0) silence &= ~uint64(1);
+      if (r != 0.0) silence &= ~uint64(2);
+    }
+  }
+  return silence;
+}
+
+void reportMeters(const MaterialEngine& e, IParameterChanges* changes, int32 lastSample) {
+  if (!changes) return;
+  for (ParamID id : {ParamID(kParamDamage), ParamID(kParamStrain)}) {
+    int32 index = 0;
+    IParamValueQueue* q = changes->addParameterData(id, index);
+    if (!q) continue;
+    const double value = id == kParamDamage ? e.damage : (e.shape.bendPosition + 1.0) / 2.0;
+    int32 pointIndex = 0;
+    q->addPoint(lastSample, value, pointIndex);
+  }
+}
+
+}  // namespace
+
+tresult processBlock(MaterialProcessor& p, ProcessData& data) {
+  if (!p.initialized) return kInvalidArgument;
+  if (data.numSamples < 0 || data.numInputs < 0 || static_cast<uint32>(data.numInputs | data.numOutputs) > 1u ||
+      (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64)) {
+    return kInvalidArgument;
+  }
+  if (data.numSamples > 0) {
+    if (!p.setupDone || data.numSamples > p.maxBlockSize || data.symbolicSampleSize != p.sampleSize) {
+      return kInvalidArgument;
+    }
+    if (!p.engine) return kResultFalse;
+  }
+  if (!p.engine) {
+    flushWithoutEngine(p, data.inputParameterChanges);
+    return kResultOk;
+  }
+
+  MaterialEngine& e = *p.engine;
+  applyPendingState(p);
+  QueueCursor cursors[kMaxCursors] = {};
+  const int cursorCount = collectCursors(e, data.inputParameterChanges, cursors);
+
+  if (data.numSamples == 0) {
+    for (int k = 0; k < cursorCount; ++k) {
+      int32 offset = 0;
+      double value = 0.0;
+      if (cursors[k].queue->getPoint(cursors[k].pointCount - 1, offset, value) == kResultOk) {
+        setEngineParam(e, static_cast<uint32_t>(cursors[k].id), value);
+      }
+    }
+    publishState(p);
+    return kResultOk;
+  }
+  if (data.numOutputs < 1 || !data.outputs) {
+    publishState(p);
+    return kResultOk;
+  }
+  if (static_cast<uint32>(data.outputs[0].numChannels) > 2u) return kInvalidArgument;
+  if (data.numInputs >= 1 && data.inputs && data.inputs[0].numChannels > 2) return kInvalidArgument;
+
+  const uint64 silence = data.symbolicSampleSize == kSample64
+                             ? renderFrames<Sample64>(p, data, cursors, cursorCount)
+                             : renderFrames<Sample32>(p, data, cursors, cursorCount);
+  data.outputs[0].silenceFlags = silence;
+  reportMeters(e, data.outputParameterChanges, data.numSamples - 1);
+  publishState(p);
+  return kResultOk;
+}
+
+}  // namespace plomir
