@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The first command of the README: installs what is missing, builds the
+# plug-in and the host tool (Release), installs the bundle into ~/.vst3 and
+# runs the main job on the installed bundle.
+#
+# Environment: PLOMIR_BUILD (build folder, default build/release), JOBS (default 2).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${PLOMIR_BUILD:-$ROOT/build/release}
+JOBS=${JOBS:-2}
+INSTALLED=$HOME/.vst3/PLOMIR.vst3
+
+bash "$ROOT/scripts/setup.sh"
+
+echo "demo: building in $BUILD"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPLOMIR_TESTS=OFF -DPLOMIR_BENCHMARKS=OFF >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+
+# A fresh copy, so nothing of an older build stays inside the bundle.
+mkdir -p "$HOME/.vst3"
+rm -rf "$INSTALLED"
+cp -R "$BUILD/PLOMIR.vst3" "$INSTALLED"
+echo "demo: installed $INSTALLED"
+
+main_job() {
+    "$BUILD/plomir" info "$INSTALLED"
+}
+
+main_job
