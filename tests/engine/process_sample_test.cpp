@@ -1,0 +1,206 @@
+#include "engine/process_sample.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/material_engine.h"
+#include "params/param_table.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace plomir {
+namespace {
+
+using testing::EnginePtr;
+using testing::kPlainSetting;
+using testing::makeEngine;
+using testing::makePresetEngine;
+using testing::Noise;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+EnginePtr withChanges(const double (&base)[20], std::initializer_list<std::pair<int, double>> changes,
+                      double rate = 48000.0) {
+  double values[20];
+  std::memcpy(values, base, sizeof values);
+  for (auto [id, v] : changes) values[id] = v;
+  return makeEngine(values, rate);
+}
+
+TEST(ProcessSample, ImpulseThroughThePlainBody) {
+  EnginePtr e = makeEngine(kPlainSetting, 48000.0);
+  const StereoSample first = processSample(*e, 0.5, 0.0);
+  EXPECT_EQ(first.left, 0.13);
+  EXPECT_EQ(first.right, 0.13);
+  // hi 0.5, z 0.26, then the DC blocker alone: 0.9975 * 0.26 - 0.26, halved by the width stage.
+  const StereoSample second = processSample(*e, 0.0, 0.0);
+  EXPECT_EQ(second.left, (0.9975 * 0.26 + (0.0 - 0.26)) / 2.0);
+  EXPECT_EQ(second.right, second.left);
+  EXPECT_NEAR(second.left, -0.000325, 1e-15);
+  // Until the shortest line (150 samples) comes round only the DC blocker decays.
+  double previous = second.left;
+  for (int i = 2; i < 150; ++i) {
+    const StereoSample s = processSample(*e, 0.0, 0.0);
+    ASSERT_EQ(s.left, s.right) << i;
+    ASSERT_EQ(s.left * 2.0, 0.9975 * (previous * 2.0)) << i;
+    previous = s.left;
+  }
+  const StereoSample echo = processSample(*e, 0.0, 0.0);
+  EXPECT_NEAR(echo.left, 0.004358, 5e-7);
+  EXPECT_EQ(echo.right, echo.left);
+}
+
+TEST(ProcessSample, SettledZeroMixAtUnityPassesTheConditionedInputExactly) {
+  EnginePtr e = withChanges(kMaterialPresets[5].values, {{kParamMix, 0.0}, {kParamOutput, 0.75}});
+  Noise noise(11);
+  const double specials[][2] = {{kNaN, 0.25}, {kInf, -kInf}, {1e300, -20.0}, {1e299, 4.0e-310}, {-0.0, 16.0}};
+  for (int i = 0; i < 20000; ++i) {
+    double l = noise.bipolar() * 3.0;
+    double r = noise.bipolar();
+    double el = l > 16.0 ? 16.0 : (l < -16.0 ? -16.0 : l);
+    double er = r;
+    if (i % 1000 < 5) {
+      l = specials[i % 1000][0];
+      r = specials[i % 1000][1];
+      const double expected[][2] = {{0.0, 0.25}, {0.0, 0.0}, {0.0, -16.0}, {16.0, 4.0e-310}, {-0.0, 16.0}};
+      el = expected[i % 1000][0];
+      er = expected[i % 1000][1];
+    }
+    const StereoSample s = processSample(*e, l, r);
+    ASSERT_EQ(std::memcmp(&s.left, &el, sizeof el), 0) << i;
+    ASSERT_EQ(std::memcmp(&s.right, &er, sizeof er), 0) << i;
+  }
+}
+
+TEST(ProcessSample, NonFiniteInputCountsAsSilenceEverywhere) {
+  // One engine gets NaN and infinities on the left, the other plain zeros:
+  // every output and every bit of state must agree.
+  EnginePtr bad = makePresetEngine(3, 48000.0);
+  EnginePtr good = makePresetEngine(3, 48000.0);
+  Noise noise(5);
+  const double junk[] = {kNaN, kInf, -kInf, -kNaN, 1e300};
+  for (int i = 0; i < 30000; ++i) {
+    const double r = noise.bipolar();
+    const StereoSample a = processSample(*bad, junk[i % 5], r);
+    const StereoSample b = processSample(*good, 0.0, r);
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+  }
+  EXPECT_EQ(std::memcmp(bad.get(), good.get(), sizeof(MaterialEngine)), 0);
+}
+
+TEST(ProcessSample, BypassGlidesToTheExactDryInput) {
+  EnginePtr e = makePresetEngine(5, 48000.0);
+  Noise noise(3);
+  for (int i = 0; i < 4800; ++i) processSample(*e, noise.bipolar(), noise.bipolar());
+  setEngineParam(*e, kParamBypass, 1.0);
+  int firstExact = -1;
+  for (int i = 0; i < 9600; ++i) {
+    const double l = noise.bipolar() * 0.5;
+    const double r = noise.bipolar() * 0.5;
+    const StereoSample s = processSample(*e, l, r);
+    const bool exact = s.left == l && s.right == r;
+    if (exact && firstExact < 0) firstExact = i;
+    if (firstExact >= 0) {
+      ASSERT_TRUE(exact) << i;
+    }
+  }
+  // 1 - (1 - 1/385)^n passes 0.99999 after about 4427 frames.
+  EXPECT_NEAR(firstExact, 4427, 3);
+  EXPECT_GT(firstExact, 0);
+  const StereoSample loud = processSample(*e, 20.0, kNaN);
+  EXPECT_EQ(loud.left, 16.0);
+  EXPECT_EQ(loud.right, 0.0);
+}
+
+TEST(ProcessSample, LimiterHoldsTheBoostedDrySignalBelowPointNineEight) {
+  EnginePtr e = withChanges(kPlainSetting, {{kParamMix, 0.0}, {kParamOutput, 1.0}});
+  const StereoSample quiet = processSample(*e, 0.3, -0.3);
+  EXPECT_EQ(quiet.left, 0.3 * e->outputGain);
+  EXPECT_EQ(quiet.right, -0.3 * e->outputGain);
+  EXPECT_NEAR(quiet.left, 0.3 * 1.9953, 1e-4);
+  double previous = 0.88;
+  for (double in : {0.45, 0.6, 1.0, 4.0, 16.0}) {
+    const StereoSample s = processSample(*e, in, -in);
+    EXPECT_GT(s.left, previous) << in;
+    EXPECT_LT(s.left, 0.98) << in;
+    EXPECT_EQ(s.right, -s.left);
+    previous = s.left;
+  }
+  const StereoSample huge = processSample(*e, 1e9, -1e9);  // conditioned to 16 first
+  EXPECT_EQ(huge.left, previous);
+}
+
+TEST(ProcessSample, ZeroWidthGivesIdenticalChannels) {
+  EnginePtr e = withChanges(kMaterialPresets[5].values, {{kParamStereoWidth, 0.0}, {kParamMix, 1.0}});
+  Noise noise(9);
+  for (int i = 0; i < 48000; ++i) {
+    const StereoSample s = processSample(*e, noise.bipolar(), noise.bipolar() * 0.2);
+    ASSERT_EQ(s.left, s.right) << i;
+  }
+  EXPECT_GT(e->damage, 0.0);
+}
+
+bool isSubnormal(double v) { return v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min(); }
+bool isSubnormal(float v) { return v != 0.0f && std::fabs(v) < std::numeric_limits<float>::min(); }
+
+TEST(ProcessSample, SilenceAfterSoundWithKeepLowsOnReachesExactZero) {
+  for (double rate : {48000.0, 8000.0}) {
+    EnginePtr e = makePresetEngine(0, rate);  // Keep Lows 0.45: about 108 Hz
+    ASSERT_EQ(e->lowEnable, 1.0);
+    Noise noise(21);
+    const int sound = static_cast<int>(rate / 2);
+    for (int i = 0; i < sound; ++i) processSample(*e, noise.bipolar(), noise.bipolar());
+    const int frames = static_cast<int>(rate * 60);
+    int floatZeroFrom = -1;
+    int doubleZeroFrom = -1;
+    for (int i = 0; i < frames; ++i) {
+      const StereoSample s = processSample(*e, 0.0, 0.0);
+      const bool floatZero = static_cast<float>(s.left) == 0.0f && static_cast<float>(s.right) == 0.0f;
+      const bool doubleZero = s.left == 0.0 && s.right == 0.0;
+      if (!floatZero) floatZeroFrom = -1;
+      else if (floatZeroFrom < 0) floatZeroFrom = i;
+      if (!doubleZero) doubleZeroFrom = -1;
+      else if (doubleZeroFrom < 0) doubleZeroFrom = i;
+    }
+    ASSERT_GE(doubleZeroFrom, 0) << rate;
+    EXPECT_LT(doubleZeroFrom, frames - static_cast<int>(rate * 5)) << rate;
+    EXPECT_GE(floatZeroFrom, 0);
+    EXPECT_LE(floatZeroFrom, doubleZeroFrom);
+    EXPECT_EQ(e->lowState[0], 0.0);
+    EXPECT_EQ(e->lowState[1], 0.0);
+    EXPECT_EQ(e->envelope, 0.0);
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(e->dcState[c], 0.0);
+      for (int k = 0; k < 8; ++k) EXPECT_EQ(e->loopState[c][k], 0.0);
+    }
+  }
+}
+
+TEST(ProcessSample, NoStateIsLeftSubnormalAfterABypassToggle) {
+  EnginePtr e = makePresetEngine(0, 48000.0);
+  Noise noise(17);
+  for (int i = 0; i < 24000; ++i) processSample(*e, noise.bipolar(), noise.bipolar());
+  setEngineParam(*e, kParamBypass, 1.0);
+  for (int i = 0; i < 24000; ++i) processSample(*e, noise.bipolar(), noise.bipolar());
+  setEngineParam(*e, kParamBypass, 0.0);
+  for (int i = 0; i < 24000; ++i) processSample(*e, noise.bipolar(), noise.bipolar());
+  for (int i = 0; i < 48000 * 10; ++i) processSample(*e, 0.0, 0.0);
+
+  EXPECT_EQ(e->smoothed[kParamBypass], 0.0);
+  for (int n = 0; n < 20; ++n) {
+    EXPECT_FALSE(isSubnormal(e->smoothed[n])) << n;
+    EXPECT_FALSE(isSubnormal(e->target[n])) << n;
+  }
+  int subnormal = 0;
+  testing::forEachStateDouble(*e, [&](double& v) { subnormal += isSubnormal(v); });
+  for (const auto& channel : e->lines)
+    for (const auto& line : channel)
+      for (int i = 0; i < kLineLength; ++i) subnormal += isSubnormal(line[i]);
+  EXPECT_EQ(subnormal, 0);
+}
+
+}  // namespace
+}  // namespace plomir
