@@ -50,16 +50,20 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                             LeaveWindowMask | StructureNotifyMask;
 constexpr unsigned kGrabMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
-// Xlib reports protocol errors through one process-wide handler whose default
-// ends the process. Around the few requests that may fail for reasons outside
-// our control (a parent the host has already destroyed, shared memory on a
-// remote server) the handler is swapped for one that absorbs errors on our
-// own connection and passes every other error on unchanged.
+// Xlib reports protocol errors through one process-wide handler, often the
+// default one that ends the process. Our requests can fail for reasons outside
+// our control: the host may destroy its window (and ours with it) at any time,
+// and a server on another machine refuses shared memory. So every entry point
+// of this layer swaps in a handler that absorbs the errors on our own
+// connection that concern our window (or, while the window is being made, any
+// error on it), passes every other error on unchanged, and syncs before
+// leaving, so that no error of ours can reach the host's handler later.
 struct ErrorTrap {
     Display* display;
     Window onlyWindow;  // None: absorb every error on the connection
     int caught;
     XErrorHandler previous;
+    bool installed;
 };
 
 ErrorTrap* activeTrap = nullptr;
@@ -75,19 +79,22 @@ int trapHandler(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+// Nested calls (a paint made while events are drained) stay under the outer
+// trap, which covers the same window.
 void beginTrap(ErrorTrap& trap, Display* display, Window onlyWindow) {
-    XSync(display, False);
-    trap.display = display;
-    trap.onlyWindow = onlyWindow;
-    trap.caught = 0;
+    trap = ErrorTrap{display, onlyWindow, 0, nullptr, false};
+    if (activeTrap) return;
     trap.previous = XSetErrorHandler(trapHandler);
+    trap.installed = true;
     activeTrap = &trap;
 }
 
 int endTrap(ErrorTrap& trap) {
     XSync(trap.display, False);
-    XSetErrorHandler(trap.previous);
-    activeTrap = nullptr;
+    if (trap.installed) {
+        XSetErrorHandler(trap.previous);
+        activeTrap = nullptr;
+    }
     return trap.caught;
 }
 
@@ -338,16 +345,24 @@ PlatformWindow* createPlatformWindow(void* parent, EditorCallbacks* callbacks, i
                     reinterpret_cast<const unsigned char*>(info), 2);
     w->gc = XCreateGC(w->display, w->window, 0, nullptr);
     if (endTrap(trap) != 0) {
-        // Most likely the parent is not a window (any more). Whatever was
-        // created goes away with the connection.
-        w->window = None;
+        // Most likely the parent is not a window (any more), so the window and
+        // its GC may not exist on the server; freeing them may fail as well.
+        beginTrap(trap, w->display, None);
+        XFreeGC(w->display, w->gc);
+        XDestroyWindow(w->display, w->window);
+        endTrap(trap);
         w->gc = nullptr;
-        w->colormap = 0;
+        w->window = None;
         freeWindowRecord(w);
         return nullptr;
     }
-    if (!createShmImage(w, visual.visual, visual.depth) && !createPlainImage(w, visual.visual, visual.depth)) {
+    const bool haveImage =
+        createShmImage(w, visual.visual, visual.depth) || createPlainImage(w, visual.visual, visual.depth);
+    beginTrap(trap, w->display, w->window);
+    if (!haveImage) {
         XDestroyWindow(w->display, w->window);
+        endTrap(trap);
+        w->window = None;
         freeWindowRecord(w);
         return nullptr;
     }
@@ -355,25 +370,22 @@ PlatformWindow* createPlatformWindow(void* parent, EditorCallbacks* callbacks, i
     // start; as its _XEMBED_INFO says it wants to be mapped, it maps itself
     // (an embedder that maps it too does no harm).
     XMapWindow(w->display, w->window);
-    XFlush(w->display);
+    endTrap(trap);
     return w;
 }
 
 void destroyPlatformWindow(PlatformWindow* window) {
     if (!window) return;
     window->callbacks = nullptr;
+    ErrorTrap trap{};
+    beginTrap(trap, window->display, window->window);
     if (window->buttonHeld) {
         XUngrabPointer(window->display, CurrentTime);
         window->buttonHeld = false;
     }
-    if (window->window != None) {
-        // The host may have destroyed its window already, taking ours with it.
-        ErrorTrap trap{};
-        beginTrap(trap, window->display, window->window);
-        XDestroyWindow(window->display, window->window);
-        endTrap(trap);
-        window->window = None;
-    }
+    if (window->window != None) XDestroyWindow(window->display, window->window);
+    endTrap(trap);
+    window->window = None;
     freeWindowRecord(window);
 }
 
@@ -392,25 +404,35 @@ void presentCanvas(PlatformWindow* window, const uint32_t* pixels, int32_t width
             std::memcpy(row, source, static_cast<size_t>(w) * 4);
         }
     }
+    ErrorTrap trap{};
+    beginTrap(trap, window->display, window->window);
     if (window->shmAttached) {
         XShmPutImage(window->display, window->window, window->gc, window->image, 0, 0, 0, 0,
                      static_cast<unsigned>(w), static_cast<unsigned>(h), False);
-        // The server reads the shared block after the request; wait for it so
-        // the next frame cannot overwrite a copy in progress.
-        XSync(window->display, False);
     } else {
         XPutImage(window->display, window->window, window->gc, window->image, 0, 0, 0, 0,
                   static_cast<unsigned>(w), static_cast<unsigned>(h));
-        XFlush(window->display);
     }
+    // Syncing also keeps the next frame from overwriting the shared block
+    // while the server still reads it.
+    endTrap(trap);
 }
 
 void platformPoll(PlatformWindow* window) {
     if (!window || !window->display) return;
-    while (XPending(window->display) > 0) {
-        XEvent event;
-        XNextEvent(window->display, &event);
-        dispatch(window, event);
+    // The closing sync may read further events; they would not wake the
+    // host's descriptor watch again, so they are drained here as well.
+    constexpr int kMaxRounds = 8;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        ErrorTrap trap{};
+        beginTrap(trap, window->display, window->window);
+        while (XPending(window->display) > 0) {
+            XEvent event;
+            XNextEvent(window->display, &event);
+            dispatch(window, event);
+        }
+        endTrap(trap);
+        if (XEventsQueued(window->display, QueuedAlready) == 0) break;
     }
 }
 
