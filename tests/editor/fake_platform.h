@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editor/platform/platform_window.h"
+
+namespace plomir::test {
+
+// What the view asked of the window layer. The fake layer stands in for a real
+// window so the view and its callbacks run headless.
+struct FakePlatformLog {
+    int32_t created;
+    int32_t destroyed;
+    int32_t presented;
+    int32_t polled;
+    bool failNextCreate;
+    void* lastParent;
+    EditorCallbacks* lastCallbacks;
+    int32_t lastWidth;
+    int32_t lastHeight;
+    PlatformWindow* lastWindow;
+    const uint32_t* lastPixels;
+    PlatformWindow* lastPresentWindow;
+};
+
+extern FakePlatformLog fakePlatform;
+void resetFakePlatform();
+// Windows the fake made and has not destroyed yet.
+int32_t liveFakeWindows();
+
+}  // namespace plomir::test
