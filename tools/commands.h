@@ -13,5 +13,6 @@ struct Command {
 
 // Each command lives in its own <name>_command.cpp and is listed in main.cpp.
 int infoCommand(int argc, char** argv);
+int snapshotCommand(int argc, char** argv);
 
 }  // namespace plomir::tool

@@ -10,6 +10,8 @@ using plomir::tool::Command;
 constexpr Command kCommands[] = {
     {"info", "[bundle]", "load a VST 3 bundle as a host does and describe its factory and classes",
      plomir::tool::infoCommand},
+    {"snapshot", "[options] [NAME=TEXT ...]", "write the editor frame for a given state to a PNG (see plomir snapshot --help)",
+     plomir::tool::snapshotCommand},
 };
 
 void printUsage(std::FILE* out) {

@@ -1,0 +1,182 @@
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "editor/draw/canvas.h"
+#include "editor/draw/editor_frame.h"
+#include "params/param_table.h"
+#include "params/param_text.h"
+#include "tools/commands.h"
+
+namespace plomir::tool {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: plomir snapshot [options] [NAME=TEXT ...]\n"
+    "\n"
+    "Writes the editor frame for the given state to a PNG (1024 x 680).\n"
+    "  -o, --output FILE    where to write (default editor.png)\n"
+    "  --preset NAME        start from a material preset, e.g. \"GLASS TEETH\" (default LIQUID METAL)\n"
+    "  --list               draw the material list open\n"
+    "  --pointer X,Y        pointer position (lights RANDOM over its box)\n"
+    "  --press BUTTON       a held button: random or repair\n"
+    "  NAME=TEXT            a parameter by title or short title and its value text, as the host\n"
+    "                       would type it: Output=-6 dB, \"Repair Time=2\", Bypass=ON, Material=3\n";
+
+bool sameTextIgnoringCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != 0 && i < b.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return a[i] == 0 && i == b.size();
+}
+
+bool findParam(const std::string& name, uint32_t& id) {
+  for (uint32_t i = 0; i < kEditableParamCount; ++i) {
+    if (sameTextIgnoringCase(kParamTable[i].title, name) || sameTextIgnoringCase(kParamTable[i].shortTitle, name)) {
+      id = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The value text goes through the same typed-text rules a host uses.
+bool parseValue(uint32_t id, const std::string& text, double& out) {
+  std::vector<Steinberg::Vst::TChar> wide(text.size() + 1, 0);
+  for (size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<uint8_t>(text[i]);
+  return getParamValueByString(id, wide.data(), out) == Steinberg::kResultOk;
+}
+
+bool parsePointer(const char* text, int32_t& x, int32_t& y) {
+  char* end = nullptr;
+  const long px = std::strtol(text, &end, 10);
+  if (end == text || *end != ',') return false;
+  const char* second = end + 1;
+  const long py = std::strtol(second, &end, 10);
+  if (end == second || *end != 0) return false;
+  if (px < INT32_MIN || px > INT32_MAX || py < INT32_MIN || py > INT32_MAX) return false;
+  x = static_cast<int32_t>(px);
+  y = static_cast<int32_t>(py);
+  return true;
+}
+
+bool writePng(const char* path, const Canvas& canvas) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  // Declared before setjmp so a longjmp from libpng leaves it in a defined state.
+  std::vector<png_byte> row(static_cast<size_t>(canvas.width) * 3);
+  bool ok = false;
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width), static_cast<png_uint_32>(canvas.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < canvas.height; ++y) {
+      const uint32_t* src = canvas.pixels + static_cast<size_t>(y) * canvas.width;
+      for (int32_t x = 0; x < canvas.width; ++x) {
+        row[3 * x] = static_cast<png_byte>(src[x] >> 16);
+        row[3 * x + 1] = static_cast<png_byte>(src[x] >> 8);
+        row[3 * x + 2] = static_cast<png_byte>(src[x]);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+int snapshotCommand(int argc, char** argv) {
+  double values[kParamCount] = {};
+  int32_t preset = 0;
+  bool listOpen = false;
+  int32_t dragTarget = -1;
+  int32_t pointerX = -1, pointerY = -1;
+  const char* output = "editor.png";
+  std::vector<std::pair<uint32_t, double>> edits;
+
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasNext = i + 1 < argc;
+    if ((arg == "-o" || arg == "--output") && hasNext) {
+      output = argv[++i];
+    } else if (arg == "--preset" && hasNext) {
+      double v = 0.0;
+      if (!parseValue(kParamMaterialPreset, argv[++i], v)) {
+        std::fprintf(stderr, "plomir snapshot: unknown preset \"%s\"\n", argv[i]);
+        return 2;
+      }
+      preset = presetIndexOf(v);
+    } else if (arg == "--list") {
+      listOpen = true;
+    } else if (arg == "--pointer" && hasNext) {
+      if (!parsePointer(argv[++i], pointerX, pointerY)) {
+        std::fprintf(stderr, "plomir snapshot: --pointer needs X,Y, not \"%s\"\n", argv[i]);
+        return 2;
+      }
+    } else if (arg == "--press" && hasNext) {
+      const std::string button = argv[++i];
+      if (button == "random") {
+        dragTarget = -6;
+      } else if (button == "repair") {
+        dragTarget = -3;
+      } else {
+        std::fprintf(stderr, "plomir snapshot: --press takes random or repair, not \"%s\"\n", button.c_str());
+        return 2;
+      }
+    } else if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (const size_t eq = arg.find('='); eq != std::string::npos && arg[0] != '-') {
+      uint32_t id = 0;
+      double v = 0.0;
+      if (!findParam(arg.substr(0, eq), id)) {
+        std::fprintf(stderr, "plomir snapshot: unknown parameter \"%s\"\n", arg.substr(0, eq).c_str());
+        return 2;
+      }
+      if (!parseValue(id, arg.substr(eq + 1), v)) {
+        std::fprintf(stderr, "plomir snapshot: \"%s\" is not a value of %s\n", arg.substr(eq + 1).c_str(),
+                     kParamTable[id].title);
+        return 2;
+      }
+      edits.emplace_back(id, snapParamValue(id, v));
+    } else {
+      std::fprintf(stderr, "plomir snapshot: unexpected argument \"%s\"\n\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+
+  // A preset chosen in the editor sets all twenty values; edits then apply in order.
+  for (uint32_t i = 0; i < kEditableParamCount; ++i) values[i] = kMaterialPresets[preset].values[i];
+  for (const auto& [id, v] : edits) values[id] = v;
+
+  std::vector<uint32_t> pixels(static_cast<size_t>(kEditorWidth) * kEditorHeight);
+  Canvas canvas{pixels.data(), kEditorWidth, kEditorHeight};
+  const EditorViewState state{values, listOpen, dragTarget, pointerX, pointerY};
+  renderEditor(canvas, state);
+  if (!writePng(output, canvas)) {
+    std::fprintf(stderr, "plomir snapshot: cannot write %s\n", output);
+    return 1;
+  }
+  std::printf("%s\n", output);
+  return 0;
+}
+
+}  // namespace plomir::tool
