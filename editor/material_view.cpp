@@ -25,8 +25,13 @@ bool sameText(const char* a, const char* b) {
 // Where the window layer cannot tick by itself, the view's timer and event
 // faces are handed to the host's run loop while a window exists; a layer with
 // its own timer and window procedure, as on Windows, needs nothing here.
-void connectHostTicks(MaterialView&) {}
-void disconnectHostTicks(MaterialView&) {}
+void connectHostTicks(MaterialView& view) {
+    linkRunLoop(view.runLoop, view.frame, view.controller->hostContext, static_cast<Linux::ITimerHandler*>(&view),
+                static_cast<Linux::IEventHandler*>(&view), platformEventDescriptor(view.window));
+}
+void disconnectHostTicks(MaterialView& view) {
+    unlinkRunLoop(view.runLoop);
+}
 
 void destroyView(MaterialView* view) {
     endGesture(*view);
@@ -61,7 +66,8 @@ MaterialView::MaterialView(MaterialController* owner)
       dragStartY(0),
       dragStartValue(0.0),
       lastMouseX(0),
-      lastMouseY(0) {
+      lastMouseY(0),
+      runLoop{} {
     controller->addRef();
 }
 
@@ -177,6 +183,7 @@ tresult PLUGIN_API MaterialView::setFrame(IPlugFrame* newFrame) {
     if (newFrame != nullptr) newFrame->addRef();
     if (frame != nullptr) frame->release();
     frame = newFrame;
+    if (window != nullptr) connectHostTicks(*this);
     return kResultOk;
 }
 

@@ -5,6 +5,7 @@
 
 #include "editor/draw/canvas.h"
 #include "editor/platform/platform_window.h"
+#include "editor/run_loop_link.h"
 #include "module/vst3_linux_faces.h"
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -31,6 +32,7 @@ public:
     double dragStartValue;
     int32_t lastMouseX;
     int32_t lastMouseY;
+    RunLoopLink runLoop;  // the host run loop's ticks and window events while attached
 
     explicit MaterialView(MaterialController* owner);
 
