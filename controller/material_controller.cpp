@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "editor/material_view.h"
 #include "module/interface_ids.h"
 #include "module/memory.h"
 #include "module/numerics.h"
@@ -151,8 +152,7 @@ tresult PLUGIN_API MaterialController::setComponentHandler(IComponentHandler* ha
 
 IPlugView* PLUGIN_API MaterialController::createView(FIDString name) {
   if (!name || !isEditorName(name)) return nullptr;
-  // No view is built yet; hosts then offer their generic parameter editor.
-  return nullptr;
+  return createMaterialView(this);
 }
 
 tresult PLUGIN_API MaterialController::connect(IConnectionPoint* other) {
