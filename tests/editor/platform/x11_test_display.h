@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <unistd.h>
 
@@ -76,6 +77,25 @@ public:
         const Window w = count == 1 ? children[0] : None;
         if (children) XFree(children);
         return w;
+    }
+
+    // Real pointer input through XTest, at a point given in w's coordinates.
+    void movePointer(Window w, int x, int y) {
+        int rootX = 0;
+        int rootY = 0;
+        Window ignored = None;
+        XTranslateCoordinates(display, w, root(), x, y, &rootX, &rootY, &ignored);
+        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+        XSync(display, False);
+    }
+    // delayMs holds the event back, so its time stamp is that much later.
+    void button(unsigned number, bool press, unsigned long delayMs = CurrentTime) {
+        XTestFakeButtonEvent(display, number, press ? True : False, delayMs);
+        XSync(display, False);
+    }
+    void shiftKey(bool press) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), press ? True : False, CurrentTime);
+        XSync(display, False);
     }
 
     // Pixels of the window on screen that differ from the expected 0x00RRGGBB

@@ -5,8 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdint>
@@ -102,24 +100,11 @@ protected:
 
     Window child() const { return test.onlyChild(parent); }
 
-    // Root coordinates of a point given in the child window's coordinates.
-    void moveTo(int32_t x, int32_t y) {
-        int rootX = 0;
-        int rootY = 0;
-        Window ignored;
-        XTranslateCoordinates(test.display, child(), test.root(), x, y, &rootX, &rootY, &ignored);
-        XTestFakeMotionEvent(test.display, -1, rootX, rootY, CurrentTime);
-        XSync(test.display, False);
-    }
+    void moveTo(int32_t x, int32_t y) { test.movePointer(child(), x, y); }
     void button(unsigned number, bool press, unsigned long delayMs = CurrentTime) {
-        XTestFakeButtonEvent(test.display, number, press ? True : False, delayMs);
-        XSync(test.display, False);
+        test.button(number, press, delayMs);
     }
-    void shiftKey(bool press) {
-        XTestFakeKeyEvent(test.display, XKeysymToKeycode(test.display, XK_Shift_L), press ? True : False,
-                          CurrentTime);
-        XSync(test.display, False);
-    }
+    void shiftKey(bool press) { test.shiftKey(press); }
     // Waits for exactly the expected calls, then starts the next step afresh.
     void expectCalls(const std::vector<Call>& expected) {
         pumpUntil([&] { return callbacks.calls.size() >= expected.size(); });

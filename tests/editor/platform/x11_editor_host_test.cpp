@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editor/draw/canvas.h"
+#include "editor/draw/editor_frame.h"
+#include "editor/draw/knob.h"
+#include "module/class_ids.h"
+#include "module/interface_ids.h"
+#include "params/param_table.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "tests/editor/platform/host_run_loop.h"
+#include "tests/editor/platform/x11_test_display.h"
+#include "tests/support/module_loader.h"
+
+namespace plomir::test {
+namespace {
+
+using namespace Steinberg;
+
+constexpr int32_t kWidth = 1024;
+constexpr int32_t kHeight = 680;
+
+struct Edit {
+    char kind;  // 'b' begin, 'p' perform, 'e' end
+    Vst::ParamID id;
+    double value;
+    bool operator==(const Edit&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Edit& e) {
+    out << e.kind << "(" << e.id;
+    if (e.kind == 'p') out << ", " << e.value;
+    return out << ")";
+}
+
+Edit beginEdit(Vst::ParamID id) { return {'b', id, 0.0}; }
+Edit performEdit(Vst::ParamID id, double v) { return {'p', id, v}; }
+Edit endEdit(Vst::ParamID id) { return {'e', id, 0.0}; }
+
+class RecordingHandler : public Vst::IComponentHandler {
+public:
+    std::vector<Edit> edits;
+    std::atomic<int32_t> refs{1};
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (!obj) return kInvalidArgument;
+        *obj = nullptr;
+        if (sameId(iid::kFUnknown, iid) || sameId(iid::kIComponentHandler, iid)) {
+            *obj = static_cast<Vst::IComponentHandler*>(this);
+            ++refs;
+            return kResultOk;
+        }
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return static_cast<uint32>(++refs); }
+    uint32 PLUGIN_API release() override { return static_cast<uint32>(--refs); }
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override {
+        edits.push_back({'b', id, 0.0});
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue v) override {
+        edits.push_back({'p', id, v});
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override {
+        edits.push_back({'e', id, 0.0});
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+};
+
+// A 1024 x 680 PNG as 0x00RRGGBB words, empty when it cannot be read.
+std::vector<uint32_t> readPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    const bool ok = image.width == static_cast<png_uint_32>(kWidth) &&
+                    image.height == static_cast<png_uint_32>(kHeight) &&
+                    png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+    png_image_free(&image);
+    if (!ok) return {};
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint32_t>(rgb[3 * i]) << 16 | static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    }
+    return pixels;
+}
+
+// The real bundle in a test host that embeds its editor in an X11 window of
+// its own and drives it from its run loop, with real pointer input.
+class X11EditorHostTest : public ::testing::Test {
+protected:
+    TestDisplay test;
+    LoadedModule module{kBundlePath};
+    IPluginFactory* factory = nullptr;
+    Vst::IEditController* controller = nullptr;
+    HostRunLoop host;         // the plug frame, with the run loop
+    HostRunLoop hostContext;  // offers no run loop unless a test says so
+    RecordingHandler handler;
+    IPlugView* view = nullptr;
+    Window parent = None;
+    int32_t pointerX = -1;  // the last pointer position the view has seen
+    int32_t pointerY = -1;
+
+    void SetUp() override {
+        if (!test.open()) GTEST_SKIP() << "needs PLOMIR_X11_TESTS=1 and a virtual X display with XTest";
+        hostContext.offerRunLoop = false;
+        ASSERT_TRUE(module.loaded()) << module.error();
+        ASSERT_TRUE(module.enter());
+        factory = module.createFactory();
+        ASSERT_NE(factory, nullptr);
+        void* obj = nullptr;
+        ASSERT_EQ(factory->createInstance(kControllerClassId, iid::kIEditController, &obj), kResultOk);
+        controller = static_cast<Vst::IEditController*>(obj);
+        ASSERT_EQ(controller->initialize(static_cast<IPlugFrame*>(&hostContext)), kResultOk);
+        ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
+        view = controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        parent = test.createParent(40, 40, 1100, 760);
+        // Start with the pointer well away from the editor.
+        XTestFakeMotionEvent(test.display, -1, 1250, 1000, CurrentTime);
+        XSync(test.display, False);
+    }
+
+    void TearDown() override {
+        if (!test.display) return;
+        if (view) {
+            view->removed();
+            EXPECT_EQ(view->release(), 0u);
+        }
+        host.runFor(50);
+        if (controller) {
+            controller->terminate();
+            controller->release();
+        }
+        if (factory) factory->release();
+        module.exit();
+        XSync(test.display, False);
+        EXPECT_EQ(test.errors(), 0);
+        EXPECT_TRUE(host.timers.empty());
+        EXPECT_TRUE(host.watches.empty());
+        EXPECT_EQ(host.refs.load(), 1);
+        EXPECT_EQ(hostContext.refs.load(), 1);
+        EXPECT_EQ(handler.refs.load(), 1);
+        test.close();
+    }
+
+    Window child() const { return test.onlyChild(parent); }
+
+    void attach() {
+        ASSERT_EQ(view->setFrame(&host), kResultOk);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
+    }
+
+    // Moves the pointer to a point of the editor and lets the run loop deliver it.
+    void moveTo(int32_t x, int32_t y) {
+        test.movePointer(child(), x, y);
+        pointerX = x;
+        pointerY = y;
+        host.runFor(60);
+    }
+    void click(unsigned button, bool press) {
+        test.button(button, press);
+        host.runFor(60);
+    }
+    // Waits for the host calls one input should cause, then takes them.
+    std::vector<Edit> takeEdits(size_t expected) {
+        host.runUntil([&] { return handler.edits.size() >= expected; });
+        host.runFor(40);
+        std::vector<Edit> taken;
+        taken.swap(handler.edits);
+        return taken;
+    }
+
+    double value(Vst::ParamID id) const { return controller->getParamNormalized(id); }
+
+    // The renderer's frame for the state the host sees: the controller's values
+    // and the pointer where the view last saw it.
+    std::vector<uint32_t> expectedFrame() const {
+        double values[kParamCount];
+        for (uint32_t id = 0; id < kParamCount; ++id) values[id] = value(id);
+        std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+        Canvas canvas{pixels.data(), kWidth, kHeight};
+        renderEditor(canvas, EditorViewState{values, false, -1, pointerX, pointerY});
+        return pixels;
+    }
+
+    // The window's pixels, once the run loop has had two repaint ticks.
+    long windowMismatches(const std::vector<uint32_t>& expected) {
+        const int ticks = host.timerCalls + 2;
+        host.runUntil([&] { return host.timerCalls >= ticks; });
+        return test.countMismatches(child(), expected.data(), kWidth, kHeight);
+    }
+};
+
+TEST_F(X11EditorHostTest, OffersTheX11ParentTypeOnly) {
+    EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kResultFalse);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), "HWND"), kResultFalse);
+    EXPECT_EQ(child(), None);
+}
+
+TEST_F(X11EditorHostTest, AttachedEditorIsAnEmbeddedChildDrivenByTheRunLoop) {
+    attach();
+    const Window w = child();
+    ASSERT_NE(w, None);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(test.display, w, &attributes));
+    EXPECT_EQ(attributes.width, kWidth);
+    EXPECT_EQ(attributes.height, kHeight);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    const Atom xembedInfo = XInternAtom(test.display, "_XEMBED_INFO", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(test.display, w, xembedInfo, 0, 2, False, xembedInfo, &type, &format, &count,
+                                 &remaining, &data),
+              Success);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(reinterpret_cast<const long*>(data)[0], 0);
+    EXPECT_EQ(reinterpret_cast<const long*>(data)[1], 1);
+    XFree(data);
+
+    // One repaint timer and one watch on the window's own connection, both the view's.
+    ASSERT_EQ(host.timers.size(), 1u);
+    EXPECT_EQ(host.timers[0].interval, 33u);
+    ASSERT_EQ(host.watches.size(), 1u);
+    EXPECT_GE(host.watches[0].fd, 0);
+    EXPECT_NE(host.watches[0].fd, ConnectionNumber(test.display));
+    void* face = nullptr;
+    ASSERT_EQ(host.timers[0].handler->queryInterface(iid::kIPlugView, &face), kResultOk);
+    EXPECT_EQ(face, static_cast<void*>(view));
+    view->release();
+
+    EXPECT_TRUE(host.runUntil([&] { return host.timerCalls >= 3; }));
+    EXPECT_EQ(windowMismatches(expectedFrame()), 0);
+}
+
+TEST_F(X11EditorHostTest, PointerGesturesReachTheHostAsEdits) {
+    attach();
+    host.runFor(50);
+
+    // Knob drag: Hardness, 50 pixels up.
+    const KnobSpec& hardness = kKnobLayout[0];
+    ASSERT_EQ(hardness.paramId, static_cast<uint32_t>(kParamHardness));
+    const double hardStart = value(kParamHardness);
+    moveTo(hardness.centerX, hardness.centerY);
+    click(1, true);
+    moveTo(hardness.centerX, hardness.centerY - 50);
+    click(1, false);
+    const double hardEnd = hardStart + 50.0 * 0.004;
+    EXPECT_EQ(takeEdits(3), (std::vector<Edit>{beginEdit(kParamHardness), performEdit(kParamHardness, hardEnd),
+                                                endEdit(kParamHardness)}));
+    EXPECT_EQ(value(kParamHardness), hardEnd);
+
+    // Gesture field: press in the middle, drag past its top-left corner; the
+    // pointer stays with the editor while the button is held.
+    moveTo(339, 295);
+    click(1, true);
+    moveTo(-20, 150);
+    click(1, false);
+    EXPECT_EQ(takeEdits(8), (std::vector<Edit>{beginEdit(kParamBend), beginEdit(kParamForce),
+                                                performEdit(kParamBend, 0.5), performEdit(kParamForce, 0.5),
+                                                performEdit(kParamBend, 0.0), performEdit(kParamForce, 1.0),
+                                                endEdit(kParamBend), endEdit(kParamForce)}));
+
+    // Double click on Hardness: an ordinary press and release, then the reset
+    // to its default in one edit.
+    moveTo(hardness.centerX, hardness.centerY);
+    click(1, true);
+    click(1, false);
+    click(1, true);
+    click(1, false);
+    const double hardDefault = kMaterialPresets[0].values[kParamHardness];
+    EXPECT_EQ(takeEdits(5), (std::vector<Edit>{beginEdit(kParamHardness), endEdit(kParamHardness),
+                                                beginEdit(kParamHardness),
+                                                performEdit(kParamHardness, hardDefault),
+                                                endEdit(kParamHardness)}));
+
+    // One wheel notch up over Viscosity.
+    const KnobSpec& viscosity = kKnobLayout[1];
+    const double viscStart = value(viscosity.paramId);
+    moveTo(viscosity.centerX, viscosity.centerY);
+    click(4, true);
+    click(4, false);
+    const double viscEnd = viscStart + 1.0 * 0.025;
+    EXPECT_EQ(takeEdits(3), (std::vector<Edit>{beginEdit(viscosity.paramId), performEdit(viscosity.paramId, viscEnd),
+                                                endEdit(viscosity.paramId)}));
+
+    EXPECT_EQ(windowMismatches(expectedFrame()), 0);
+    EXPECT_GT(host.eventCalls, 0);
+}
+
+TEST_F(X11EditorHostTest, RemovedAndAttachedAgain) {
+    attach();
+    host.runFor(50);
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(child(), None);
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_TRUE(host.watches.empty());
+    // Input where the editor was reaches nobody.
+    test.movePointer(parent, 339, 295);
+    test.button(1, true);
+    test.button(1, false);
+    host.runFor(100);
+    EXPECT_TRUE(handler.edits.empty());
+
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
+    ASSERT_NE(child(), None);
+    EXPECT_EQ(host.timers.size(), 1u);
+    EXPECT_EQ(host.watches.size(), 1u);
+    const KnobSpec& texture = kKnobLayout[8];
+    const double start = value(texture.paramId);
+    moveTo(texture.centerX, texture.centerY);
+    click(5, true);
+    click(5, false);
+    const double end = start + -1.0 * 0.025;
+    EXPECT_EQ(takeEdits(3), (std::vector<Edit>{beginEdit(texture.paramId), performEdit(texture.paramId, end),
+                                                endEdit(texture.paramId)}));
+    EXPECT_EQ(windowMismatches(expectedFrame()), 0);
+}
+
+// Where the run loop comes from, or whether there is one: the editor opens and
+// shows its frame in every case.
+TEST_F(X11EditorHostTest, RunLoopFromFrameOrHostContextOrNone) {
+    struct Case {
+        const char* name;
+        bool frameOffers;
+        bool contextOffers;
+    };
+    const Case cases[] = {{"host context", false, true}, {"none", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.offerRunLoop = c.frameOffers;
+        hostContext.offerRunLoop = c.contextOffers;
+        attach();
+        ASSERT_NE(child(), None);
+        HostRunLoop& loop = c.contextOffers ? hostContext : host;
+        EXPECT_EQ(loop.timers.size(), c.contextOffers ? 1u : 0u);
+        EXPECT_EQ(loop.watches.size(), c.contextOffers ? 1u : 0u);
+        // attached paints at once, with or without ticks.
+        XSync(test.display, False);
+        EXPECT_EQ(test.countMismatches(child(), expectedFrame().data(), kWidth, kHeight), 0);
+        ASSERT_EQ(view->removed(), kResultOk);
+        EXPECT_TRUE(hostContext.timers.empty());
+        EXPECT_TRUE(hostContext.watches.empty());
+    }
+    host.offerRunLoop = true;
+}
+
+// However the host closes: the last release while attached, or its own window
+// destroyed before removed.
+TEST_F(X11EditorHostTest, ClosingWithoutRemovedOrAfterTheHostWindowIsGone) {
+    attach();
+    moveTo(339, 295);
+    click(1, true);  // a gesture in progress is ended for the host
+    EXPECT_EQ(takeEdits(4).size(), 4u);
+    EXPECT_EQ(view->release(), 0u);
+    view = nullptr;
+    EXPECT_EQ(child(), None);
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_TRUE(host.watches.empty());
+    EXPECT_EQ(handler.edits, (std::vector<Edit>{endEdit(kParamBend), endEdit(kParamForce)}));
+    handler.edits.clear();
+    click(1, false);
+    EXPECT_TRUE(handler.edits.empty());
+
+    view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    attach();
+    host.runFor(50);
+    XDestroyWindow(test.display, parent);
+    XSync(test.display, False);
+    host.runFor(100);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_TRUE(host.watches.empty());
+    parent = None;
+}
+
+#ifdef PLOMIR_TOOL_PATH
+// The host tool's snapshot of the default state and the freshly opened
+// editor are the same picture.
+TEST_F(X11EditorHostTest, WindowMatchesTheHostToolSnapshot) {
+    char path[] = "/tmp/plomir-snapshot-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string command = std::string("\"") + PLOMIR_TOOL_PATH + "\" snapshot -o " + path + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<uint32_t> snapshot = readPng(path);
+    std::remove(path);
+    ASSERT_EQ(snapshot.size(), static_cast<size_t>(kWidth) * kHeight);
+    attach();
+    EXPECT_EQ(windowMismatches(snapshot), 0);
+}
+#endif
+
+}  // namespace
+}  // namespace plomir::test
