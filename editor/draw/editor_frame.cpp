@@ -1,5 +1,6 @@
 #include "editor/draw/editor_frame.h"
 
+#include "editor/draw/backdrop.h"
 #include "editor/draw/font.h"
 #include "editor/draw/gesture_field.h"
 #include "editor/draw/knob.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr const char* kHintDefault =
     "DRAG FIELD: BEND + FORCE   /   DRAG KNOBS UP-DOWN   /   SHIFT: FINE   /   DOUBLE-CLICK: DEFAULT";
+constexpr BackdropRect kListBorder = {374, 94, 434, 304, 8, kColorListBorder};
+constexpr BackdropRect kListBody = {376, 96, 430, 300, 7, kColorListBody};
+
 constexpr const char* kHintRandom = "RANDOMIZE ALL EDITABLE PARAMETERS / MIX + OUTPUT STAY FIXED";
 
 // Rounds half away from zero; NaN counts as 0 and magnitudes stop at 10^7.
@@ -48,7 +52,6 @@ void drawHeader(Canvas& canvas, const EditorViewState& state, int32_t material, 
   drawText(canvas, 28, 26, "PLOMIR", kColorInk, 6, 5);
   drawText(canvas, 31, 81, "DEFORMABLE AUDIO / MATERIAL PROCESSOR", kColorDim, 1, 1);
   drawText(canvas, 385, 22, "MATERIAL", kColorDim, 1, 2);
-  drawRoundedRect(canvas, 375, 41, 432, 47, 7, kColorPanel);
   drawText(canvas, 394, 57, "<", kColorAccent, 2, 1);
   drawText(canvas, 778, 57, ">", kColorAccent, 2, 1);
   const char* name = kMaterialPresets[material].name;
@@ -75,16 +78,12 @@ void drawHeader(Canvas& canvas, const EditorViewState& state, int32_t material, 
 }
 
 void drawPanels(Canvas& canvas, const double* values) {
-  drawRoundedRect(canvas, 24, 117, 630, 319, 9, kColorTrack);
-  drawRoundedRect(canvas, 25, 118, 628, 317, 8, kColorPanel);
   drawText(canvas, 44, 138, "01 / GESTURE FIELD", kColorAccent, 1, 2);
   drawText(canvas, 473, 138, "BEND + PRESS", kColorDim, 1, 1);
   drawGestureField(canvas, values);
 
-  drawRoundedRect(canvas, 674, 117, 326, 319, 9, kColorPanel);
   drawText(canvas, 696, 138, "02 / MATERIAL", kColorDim, 1, 2);
 
-  drawRoundedRect(canvas, 24, 453, 976, 135, 8, kColorPanel);
   drawText(canvas, 40, 464, "03 / VOICING", kColorDim, 1, 1);
 
   for (const KnobSpec& knob : kKnobLayout) drawKnob(canvas, knob, values[knob.paramId]);
@@ -92,7 +91,6 @@ void drawPanels(Canvas& canvas, const double* values) {
 
 void drawBottomStrip(Canvas& canvas, const EditorViewState& state) {
   const double* values = state.values;
-  drawRoundedRect(canvas, 24, 603, 976, 60, 8, kColorPanel);
   drawToggleButton(canvas, 36, 617, 126, "HOLD SHAPE", values[kParamHoldShape] >= 0.5, kColorAccent);
   drawToggleButton(canvas, 174, 617, 102, "REPAIR", state.dragTarget == -3, kColorWarn);
 
@@ -106,8 +104,7 @@ void drawBottomStrip(Canvas& canvas, const EditorViewState& state) {
 }
 
 void drawMaterialList(Canvas& canvas, int32_t material) {
-  drawRoundedRect(canvas, 374, 94, 434, 304, 8, kColorListBorder);
-  drawRoundedRect(canvas, 376, 96, 430, 300, 7, kColorListBody);
+  drawBorderedBox(canvas, kListBorder, kListBody);
   for (int32_t j = 0; j < kPresetCount; ++j) {
     const bool selected = j == material;
     if (selected) drawRoundedRect(canvas, 384, 104 + 36 * j, 414, 33, 4, kColorListSelected);
@@ -151,7 +148,8 @@ void renderEditor(Canvas& canvas, const EditorViewState& state) {
   const int32_t material = presetIndexOf(state.values[kParamMaterialPreset]);
   const bool overRandom = pointerOverRandom(state.lastMouseX, state.lastMouseY);
 
-  fillSpans(canvas, 0, canvas.width, 0, canvas.height, kColorBackground);
+  // The background, the selector box and the four panel bodies.
+  drawBackdrop(canvas);
   drawHeader(canvas, state, material, overRandom);
   drawPanels(canvas, state.values);
   drawBottomStrip(canvas, state);

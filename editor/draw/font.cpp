@@ -90,11 +90,28 @@ void drawText(Canvas& canvas, int32_t x, int32_t y, const char* text, uint32_t c
   if (text == nullptr) return;
   const int64_t s = scale;
   const int64_t advance = 5 * s + spacing;
+  const bool rowsInside = s > 0 && y >= 0 && y + 7 * s <= canvas.height;
   int64_t penX = x;
   for (const char* p = text; *p != 0; ++p, penX += advance) {
     const int32_t g = glyphIndex(static_cast<uint8_t>(*p));
     if (g == kBlankGlyph) continue;
     const uint8_t* rows = kFont5x7 + 7 * g;
+    if (rowsInside && penX >= 0 && penX + 5 * s <= canvas.width) {
+      // The glyph box lies inside: blocks go straight into the pixel rows.
+      uint32_t* top = canvas.pixels + static_cast<int64_t>(y) * canvas.width + penX;
+      for (int32_t r = 0; r < 7; ++r, top += s * canvas.width) {
+        const uint32_t bits = rows[r];
+        if (bits == 0) continue;
+        for (int32_t k = 0; k < 5; ++k) {
+          if (((bits >> (4 - k)) & 1u) == 0) continue;
+          uint32_t* block = top + k * s;
+          for (int64_t by = 0; by < s; ++by, block += canvas.width) {
+            for (int64_t bx = 0; bx < s; ++bx) block[bx] = color;
+          }
+        }
+      }
+      continue;
+    }
     for (int32_t r = 0; r < 7; ++r) {
       const uint32_t bits = rows[r];
       if (bits == 0) continue;

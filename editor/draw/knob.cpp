@@ -13,8 +13,12 @@ void drawKnob(Canvas& canvas, const KnobSpec& spec, double value) {
   const int32_t r = spec.radius;
   const uint32_t color = spec.paramId == kParamFracture ? kColorWarn : kColorAccent;
 
-  drawArc(canvas, cx, cy, r + 7, 1.0, kColorTrack, 3);
-  drawArc(canvas, cx, cy, r + 7, value, color, 3);
+  // The full track, then the value arc over it. The value arc's segments are
+  // the track's first segments drawn again, so the track is drawn only past
+  // them: the same pixels, half the pen work.
+  const int32_t lit = arcSegmentCount(value);
+  drawArcSegments(canvas, cx, cy, r + 7, lit + 1, kArcSegments, kColorTrack, 3);
+  drawArcSegments(canvas, cx, cy, r + 7, 1, lit, color, 3);
 
   if (r >= 0) fillDisc(canvas, cx, cy, r, kColorKnobRim);
   if (r > 2) fillDisc(canvas, cx, cy, r - 3, kColorKnobFace);

@@ -44,6 +44,36 @@ int32_t clampToInt32(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
+// The line walk for a pen that stays inside the canvas: the same steps, with
+// the pen written straight into the block. origin is the pen's top-left pixel
+// at the start point.
+template <int kPen>
+void walkInside(uint32_t* origin, int64_t stride, int64_t dx, int64_t dy, int64_t sx, int64_t sy, uint32_t color) {
+  const int64_t stepY = sy * stride;
+  int64_t err = dx + dy;
+  int64_t x = 0, y = 0;
+  const int64_t endX = sx * dx, endY = -sy * dy;
+  uint32_t* p = origin;
+  for (;;) {
+    uint32_t* row = p;
+    for (int r = 0; r < kPen; ++r, row += stride) {
+      for (int c = 0; c < kPen; ++c) row[c] = color;
+    }
+    if (x == endX && y == endY) return;
+    const int64_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+      p += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+      p += stepY;
+    }
+  }
+}
+
 }  // namespace
 
 int32_t truncatePosition(double v) {
@@ -79,8 +109,35 @@ void fillDiamond(Canvas& canvas, int32_t cx, int32_t cy, uint32_t color) {
   }
 }
 
+bool roundedRectRowSpan(int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius, int64_t row, int64_t& x0,
+                        int64_t& x1) {
+  const int64_t r = radius, top = static_cast<int64_t>(y) + r, bottom = static_cast<int64_t>(y) + h - r - 1;
+  if (row < y || row >= static_cast<int64_t>(y) + h) return false;
+  if (row >= top && row <= bottom) {
+    x0 = x;
+    x1 = static_cast<int64_t>(x) + w;
+  } else {
+    const int64_t d = row < top ? top - row : row - bottom;
+    const int64_t half = floorSqrt(static_cast<uint64_t>(r * r - d * d));
+    x0 = static_cast<int64_t>(x) + r - half;
+    x1 = static_cast<int64_t>(x) + w - r + half;
+  }
+  return true;
+}
+
 void drawRoundedRect(Canvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius, uint32_t color) {
   const int64_t x0 = x, y0 = y, r = radius;
+  if (isRegularRoundedRect(w, h, radius)) {
+    // The two bands and four discs form one span per row, so every pixel is
+    // written once instead of up to three times.
+    const int64_t rowEnd = y0 + h < canvas.height ? y0 + h : canvas.height;
+    for (int64_t row = y0 < 0 ? 0 : y0; row < rowEnd; ++row) {
+      int64_t a = 0, b = 0;
+      roundedRectRowSpan(x, y, w, h, radius, row, a, b);
+      fillSpansWide(canvas, a, b, row, row + 1, color);
+    }
+    return;
+  }
   fillSpansWide(canvas, x0 + r, x0 + w - r, y0, y0 + h, color);
   fillSpansWide(canvas, x0, x0 + w, y0 + r, y0 + h - r, color);
   if (radius < 0) return;
@@ -114,6 +171,17 @@ void drawLine(Canvas& canvas, double fx0, double fy0, double fx1, double fy1, ui
   const int64_t sy = y0 < y1 ? 1 : -1;
   int64_t err = dx + dy;
   int64_t x = x0, y = y0;
+
+  if (minX >= 0 && minY >= 0 && maxX <= canvas.width && maxY <= canvas.height) {
+    uint32_t* origin = canvas.pixels + (y0 - lead) * canvas.width + (x0 - lead);
+    switch (thickness) {
+      case 1: return walkInside<1>(origin, canvas.width, dx, dy, sx, sy, color);
+      case 2: return walkInside<2>(origin, canvas.width, dx, dy, sx, sy, color);
+      case 3: return walkInside<3>(origin, canvas.width, dx, dy, sx, sy, color);
+      default: break;
+    }
+  }
+
   for (;;) {
     fillSpansWide(canvas, x - lead, x - lead + t, y - lead, y - lead + t, color);
     if (x == x1 && y == y1) break;
@@ -135,20 +203,48 @@ void drawLine(Canvas& canvas, double fx0, double fy0, double fx1, double fy1, ui
   }
 }
 
-void drawArc(Canvas& canvas, int32_t cx, int32_t cy, int32_t radius, double value, uint32_t color, int32_t thickness) {
-  const int32_t n = static_cast<int32_t>(clamp01(value) * 100.0);
+namespace {
+
+// The arc's 101 points on the unit circle; the same for every arc, so they
+// are computed once instead of 202 sines per arc.
+struct ArcUnit {
+  double cosine[kArcSegments + 1];
+  double sine[kArcSegments + 1];
+};
+
+const ArcUnit& arcUnit() {
+  static const ArcUnit unit = [] {
+    ArcUnit u{};
+    for (int32_t i = 0; i <= kArcSegments; ++i) {
+      const double a = (static_cast<double>(i) * 1.5 / 100.0 + 0.75) * 3.141592653589793;
+      u.cosine[i] = fastSin(a + 1.570796326794897);
+      u.sine[i] = fastSin(a);
+    }
+    return u;
+  }();
+  return unit;
+}
+
+}  // namespace
+
+int32_t arcSegmentCount(double value) { return static_cast<int32_t>(clamp01(value) * 100.0); }
+
+void drawArcSegments(Canvas& canvas, int32_t cx, int32_t cy, int32_t radius, int32_t first, int32_t last,
+                     uint32_t color, int32_t thickness) {
+  if (first < 1) first = 1;
+  if (last > kArcSegments) last = kArcSegments;
+  const ArcUnit& unit = arcUnit();
   const double r = radius;
   const double ox = cx;
   const double oy = cy;
-  double px = 0.0, py = 0.0;
-  for (int32_t i = 0; i <= n; ++i) {
-    const double a = (static_cast<double>(i) * 1.5 / 100.0 + 0.75) * 3.141592653589793;
-    const double qx = fastSin(a + 1.570796326794897) * r + ox;
-    const double qy = fastSin(a) * r + oy;
-    if (i >= 1) drawLine(canvas, px, py, qx, qy, color, thickness);
-    px = qx;
-    py = qy;
+  for (int32_t i = first; i <= last; ++i) {
+    drawLine(canvas, unit.cosine[i - 1] * r + ox, unit.sine[i - 1] * r + oy, unit.cosine[i] * r + ox,
+             unit.sine[i] * r + oy, color, thickness);
   }
+}
+
+void drawArc(Canvas& canvas, int32_t cx, int32_t cy, int32_t radius, double value, uint32_t color, int32_t thickness) {
+  drawArcSegments(canvas, cx, cy, radius, 1, arcSegmentCount(value), color, thickness);
 }
 
 void drawToggleButton(Canvas& canvas, int32_t x, int32_t y, int32_t w, const char* label, bool on, uint32_t accent) {

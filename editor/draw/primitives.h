@@ -17,12 +17,27 @@ void fillDisc(Canvas& canvas, int32_t cx, int32_t cy, int32_t r, uint32_t color)
 void fillDiamond(Canvas& canvas, int32_t cx, int32_t cy, uint32_t color);
 // A filled w x h rectangle whose corners are quarter discs of the radius.
 void drawRoundedRect(Canvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius, uint32_t color);
+// Whether the rectangle's corner discs lie within its sides (r >= 0,
+// w and h at least 2r + 1), where each row of the shape is a single span.
+inline bool isRegularRoundedRect(int32_t w, int32_t h, int32_t radius) {
+  return radius >= 0 && w >= 2 * static_cast<int64_t>(radius) + 1 && h >= 2 * static_cast<int64_t>(radius) + 1;
+}
+// For a regular rounded rectangle: the span [x0, x1) it covers on the row,
+// false when the row misses it.
+bool roundedRectRowSpan(int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius, int64_t row, int64_t& x0,
+                        int64_t& x1);
 // Bresenham line between the truncated end points, both ends plotted, with a
 // square pen of the given thickness (0 or less plots nothing).
 void drawLine(Canvas& canvas, double x0, double y0, double x1, double y1, uint32_t color, int32_t thickness);
 // The first clamp01(value) of a 270 degree arc from the lower left, clockwise
 // through the top, built from 100 segments over the whole sweep.
 void drawArc(Canvas& canvas, int32_t cx, int32_t cy, int32_t radius, double value, uint32_t color, int32_t thickness);
+// The arc's segments first..last (segment i joins points i - 1 and i); drawArc
+// draws segments 1..arcSegmentCount(value).
+inline constexpr int32_t kArcSegments = 100;
+int32_t arcSegmentCount(double value);
+void drawArcSegments(Canvas& canvas, int32_t cx, int32_t cy, int32_t radius, int32_t first, int32_t last,
+                     uint32_t color, int32_t thickness);
 // A 32 pixel high button; when on, a light in the accent colour and an accent label.
 void drawToggleButton(Canvas& canvas, int32_t x, int32_t y, int32_t w, const char* label, bool on, uint32_t accent);
 

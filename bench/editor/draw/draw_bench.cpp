@@ -1,0 +1,67 @@
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "editor/draw/canvas.h"
+#include "editor/draw/editor_frame.h"
+#include "params/param_table.h"
+
+// A whole frame against one plain fill of the same canvas in the same run;
+// the frame is redrawn 30 times a second, so the ratio is what matters.
+
+namespace {
+
+using namespace plomir;
+
+struct Frame {
+  Frame() : pixels(static_cast<size_t>(kEditorWidth) * kEditorHeight), canvas{pixels.data(), kEditorWidth, kEditorHeight} {
+    for (uint32_t i = 0; i < kEditableParamCount; ++i) values[i] = kMaterialPresets[0].values[i];
+  }
+  std::vector<uint32_t> pixels;
+  Canvas canvas;
+  double values[kParamCount] = {};
+};
+
+void BM_PlainFill(benchmark::State& state) {
+  Frame f;
+  uint32_t color = kColorBackground;
+  for (auto _ : state) {
+    fillSpans(f.canvas, 0, f.canvas.width, 0, f.canvas.height, color);
+    color ^= 1u;  // keeps the stores from being folded away between runs
+    benchmark::DoNotOptimize(f.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_RenderDefault(benchmark::State& state) {
+  Frame f;
+  const EditorViewState view{f.values, false, -1, -1, -1};
+  for (auto _ : state) {
+    renderEditor(f.canvas, view);
+    benchmark::DoNotOptimize(f.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// List open, every lattice node that can crack cracked, RANDOM and REPAIR lit.
+void BM_RenderBusiest(benchmark::State& state) {
+  Frame f;
+  f.values[kParamBend] = 0.3;
+  f.values[kParamForce] = 1.0;
+  f.values[kParamFracture] = 1.0;
+  f.values[kParamHoldShape] = 1.0;
+  f.values[kParamBypass] = 1.0;
+  const EditorViewState view{f.values, true, -3, 860, 60};
+  for (auto _ : state) {
+    renderEditor(f.canvas, view);
+    benchmark::DoNotOptimize(f.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_PlainFill);
+BENCHMARK(BM_RenderDefault);
+BENCHMARK(BM_RenderBusiest);
+
+}  // namespace
