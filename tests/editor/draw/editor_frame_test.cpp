@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "canvas_fixture.h"
+#include "editor/draw/backdrop.h"
 #include "editor/draw/canvas.h"
 #include "editor/draw/editor_frame.h"
 #include "editor/draw/font.h"
 #include "editor/draw/knob.h"
+#include "editor/draw/primitives.h"
 #include "params/param_table.h"
 
 namespace plomir {
@@ -398,6 +400,35 @@ TEST_F(EditorFrameTest, EveryPixelIsRedrawnTheSameWay) {
   Canvas none{nullptr, kEditorWidth, kEditorHeight};
   const EditorViewState state{values, listOpen, dragTarget, mouseX, mouseY};
   renderEditor(none, state);
+}
+
+// The backdrop writes each pixel once; it must come out as the plain fill
+// with the boxes painted over it in order, on any canvas.
+TEST(Backdrop, SameAsPaintingTheBoxesInOrder) {
+  struct Size {
+    int32_t width, height;
+  };
+  for (const Size size : {Size{kEditorWidth, kEditorHeight}, Size{700, 300}, Size{1100, 700}}) {
+    OwnedCanvas layered(size.width, size.height), painted(size.width, size.height);
+    drawBackdrop(layered.canvas);
+    fillSpans(painted.canvas, 0, size.width, 0, size.height, kColorBackground);
+    for (int32_t i = 0; i < 5; ++i) {
+      const BackdropRect& r = kBackdropRects[i];
+      drawRoundedRect(painted.canvas, r.x, r.y, r.w, r.h, r.radius, r.color);
+      if (i == kBorderedBackdrop) {
+        const BackdropRect& b = kGestureBody;
+        drawRoundedRect(painted.canvas, b.x, b.y, b.w, b.h, b.radius, b.color);
+      }
+    }
+    EXPECT_EQ(layered.pixels, painted.pixels) << size.width << " x " << size.height;
+  }
+  const BackdropRect outer = {374, 94, 434, 304, 8, kColorListBorder};
+  const BackdropRect inner = {376, 96, 430, 300, 7, kColorListBody};
+  OwnedCanvas boxed(kEditorWidth, kEditorHeight), painted(kEditorWidth, kEditorHeight);
+  drawBorderedBox(boxed.canvas, outer, inner);
+  drawRoundedRect(painted.canvas, outer.x, outer.y, outer.w, outer.h, outer.radius, outer.color);
+  drawRoundedRect(painted.canvas, inner.x, inner.y, inner.w, inner.h, inner.radius, inner.color);
+  EXPECT_EQ(boxed.pixels, painted.pixels);
 }
 
 TEST(NumberText, SignBeforeRoundingAndHalfAwayFromZero) {

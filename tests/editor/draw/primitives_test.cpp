@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -155,6 +156,69 @@ TEST(DrawRoundedRect, PartlyAndWhollyOutside) {
   drawRoundedRect(far.canvas, INT32_MAX - 3, INT32_MIN, INT32_MAX, INT32_MAX, 4, kInk);
   drawRoundedRect(far.canvas, 40, 40, 10, 10, 3, kInk);
   EXPECT_EQ(far.count(kInk), 0);
+}
+
+// The literal three steps: vertical band, horizontal band, four corner discs.
+void referenceRoundedRect(Canvas& c, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, uint32_t color) {
+  fillSpans(c, x + r, x + w - r, y, y + h, color);
+  fillSpans(c, x, x + w, y + r, y + h - r, color);
+  if (r < 0) return;
+  fillDisc(c, x + r, y + r, r, color);
+  fillDisc(c, x + w - r - 1, y + r, r, color);
+  fillDisc(c, x + r, y + h - r - 1, r, color);
+  fillDisc(c, x + w - r - 1, y + h - r - 1, r, color);
+}
+
+TEST(DrawRoundedRect, SameShapeAsBandsAndCornerDiscs) {
+  struct Case {
+    int32_t x, y, w, h, r;
+  };
+  const Case cases[] = {{3, 4, 20, 12, 3}, {3, 4, 7, 7, 3},   {3, 4, 6, 9, 3},    {-5, -6, 30, 20, 8},
+                        {10, 10, 40, 5, 2}, {2, 2, 1, 5, 2},   {2, 2, 30, 30, 0},  {5, 5, 4, 4, 6},
+                        {20, 8, 3, 33, 1},  {30, 20, 30, 30, 9}, {1, 1, 16, 16, -2}};
+  for (const Case& k : cases) {
+    OwnedCanvas fast(48, 40), reference(48, 40);
+    drawRoundedRect(fast.canvas, k.x, k.y, k.w, k.h, k.r, kInk);
+    referenceRoundedRect(reference.canvas, k.x, k.y, k.w, k.h, k.r, kInk);
+    EXPECT_EQ(fast.pixels, reference.pixels) << k.x << " " << k.y << " " << k.w << " " << k.h << " r " << k.r;
+  }
+}
+
+// Shapes inside the canvas take an unclipped path; the same shape shifted
+// partly off a smaller canvas must leave exactly the pixels that remain.
+// (Whole-pixel coordinates only: truncation toward zero is not shift-invariant
+// across 0, so a fractional point moved past the edge may land differently.)
+TEST(Clipping, KeepsTheVisiblePixelsOfEveryShape) {
+  using Draw = std::function<void(Canvas&, int32_t dx, int32_t dy)>;
+  const Draw shapes[] = {
+      [](Canvas& c, int32_t dx, int32_t dy) { drawLine(c, 3.0 + dx, 30.0 + dy, 37.0 + dx, 4.0 + dy, kInk, 1); },
+      [](Canvas& c, int32_t dx, int32_t dy) { drawLine(c, 5.0 + dx, 5.0 + dy, 36.0 + dx, 33.0 + dy, kInk, 2); },
+      [](Canvas& c, int32_t dx, int32_t dy) { drawLine(c, 30.0 + dx, 6.0 + dy, 8.0 + dx, 35.0 + dy, kInk, 3); },
+      [](Canvas& c, int32_t dx, int32_t dy) { drawLine(c, 6.0 + dx, 20.0 + dy, 34.0 + dx, 22.0 + dy, kInk, 5); },
+      [](Canvas& c, int32_t dx, int32_t dy) { drawText(c, 4 + dx, 6 + dy, "M4%", kInk, 2, 1); },
+      [](Canvas& c, int32_t dx, int32_t dy) { drawText(c, 4 + dx, 26 + dy, "Q/W|", kInk, 1, 2); },
+      [](Canvas& c, int32_t dx, int32_t dy) { drawRoundedRect(c, 4 + dx, 6 + dy, 30, 24, 6, kInk); },
+      [](Canvas& c, int32_t dx, int32_t dy) { fillDisc(c, 20 + dx, 20 + dy, 13, kInk); },
+  };
+  int32_t index = 0;
+  for (const Draw& draw : shapes) {
+    OwnedCanvas whole(40, 40);
+    draw(whole.canvas, 0, 0);
+    for (auto [dx, dy] : Pixels{{-11, -9}, {13, 17}, {-17, 12}}) {
+      OwnedCanvas part(30, 26);
+      draw(part.canvas, dx, dy);
+      for (int32_t y = 0; y < 26; ++y) {
+        for (int32_t x = 0; x < 30; ++x) {
+          const int32_t sx = x - dx, sy = y - dy;
+          const bool inWhole = sx >= 0 && sy >= 0 && sx < 40 && sy < 40;
+          const uint32_t expected = inWhole ? whole.at(sx, sy) : OwnedCanvas::kUntouched;
+          ASSERT_EQ(part.at(x, y), expected) << "shape " << index << " shift " << dx << "," << dy << " at " << x
+                                             << "," << y;
+        }
+      }
+    }
+    ++index;
+  }
 }
 
 TEST(DrawLine, BresenhamWalkPlotsBothEnds) {
