@@ -14,5 +14,7 @@ struct Command {
 // Each command lives in its own <name>_command.cpp and is listed in main.cpp.
 int infoCommand(int argc, char** argv);
 int snapshotCommand(int argc, char** argv);
+int renderCommand(int argc, char** argv);
+int demoCommand(int argc, char** argv);
 
 }  // namespace plomir::tool

@@ -12,6 +12,10 @@ constexpr Command kCommands[] = {
      plomir::tool::infoCommand},
     {"snapshot", "[options] [NAME=TEXT ...]", "write the editor frame for a given state to a PNG (see plomir snapshot --help)",
      plomir::tool::snapshotCommand},
+    {"render", "[options] INPUT.wav OUTPUT.wav", "render a sound file through the plug-in as a host does (see plomir render --help)",
+     plomir::tool::renderCommand},
+    {"demo", "[--out DIR] [--bundle PATH]", "synthesise a short input and render it through each of the eight material presets",
+     plomir::tool::demoCommand},
 };
 
 void printUsage(std::FILE* out) {
