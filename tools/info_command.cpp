@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tools/bundle_loader.h"
 #include "tools/commands.h"
 
@@ -95,6 +97,81 @@ bool printClass(IPluginFactory3& factory, int32 index) {
     return true;
 }
 
+std::string parameterFlagNames(int32 flags) {
+    struct Flag {
+        int32 bit;
+        const char* name;
+    };
+    constexpr Flag kFlags[] = {
+        {Vst::ParameterInfo::kCanAutomate, "automate"},   {Vst::ParameterInfo::kIsReadOnly, "read-only"},
+        {Vst::ParameterInfo::kIsWrapAround, "wrap"},      {Vst::ParameterInfo::kIsList, "list"},
+        {Vst::ParameterInfo::kIsHidden, "hidden"},        {Vst::ParameterInfo::kIsProgramChange, "program"},
+        {Vst::ParameterInfo::kIsBypass, "bypass"},
+    };
+    std::string names;
+    for (const Flag& f : kFlags)
+        if (flags & f.bit) {
+            if (!names.empty()) names += ',';
+            names += f.name;
+        }
+    return names.empty() ? "-" : names;
+}
+
+// The host context handed to the controller; it answers no interface.
+struct InfoHost : FUnknown {
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        if (obj) *obj = nullptr;
+        return obj ? kNoInterface : kInvalidArgument;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+// Every parameter as a host lists it: created through the controller class,
+// as a host does before it shows a generic editor.
+bool printParameters(IPluginFactory3& factory) {
+    for (int32 i = 0; i < factory.countClasses(); ++i) {
+        PClassInfo info{};
+        if (factory.getClassInfo(i, &info) != kResultOk || std::strcmp(info.category, kVstComponentControllerClass) != 0)
+            continue;
+        void* obj = nullptr;
+        if (factory.createInstance(info.cid, Vst::IEditController_iid, &obj) != kResultOk || !obj) {
+            std::fprintf(stderr, "plomir info: the controller class could not be created\n");
+            return false;
+        }
+        auto* controller = static_cast<Vst::IEditController*>(obj);
+        InfoHost host;
+        controller->initialize(&host);
+        const int32 count = controller->getParameterCount();
+        std::printf("\nparameters        %d\n", count);
+        std::printf("  %3s  %-17s %-9s %-5s %5s  %-15s %8s  %s\n", "id", "title", "short", "units", "steps", "flags",
+                    "default", "default text");
+        bool ok = true;
+        for (int32 k = 0; k < count; ++k) {
+            Vst::ParameterInfo p{};
+            if (controller->getParameterInfo(k, p) != kResultOk) {
+                std::fprintf(stderr, "plomir info: parameter %d has no description\n", k);
+                ok = false;
+                break;
+            }
+            Vst::String128 text{};
+            std::string shown = "?";
+            if (controller->getParamStringByValue(p.id, p.defaultNormalizedValue, text) == kResultOk)
+                shown = narrowText(text, 128);
+            const std::string units = narrowText(p.units, 128);
+            if (!units.empty() && shown != "?") shown += " " + units;
+            std::printf("  %3u  %-17s %-9s %-5s %5d  %-15s %8.6g  %s\n", static_cast<unsigned>(p.id),
+                        narrowText(p.title, 128).c_str(), narrowText(p.shortTitle, 128).c_str(),
+                        units.empty() ? "-" : units.c_str(), p.stepCount, parameterFlagNames(p.flags).c_str(),
+                        p.defaultNormalizedValue, shown.c_str());
+        }
+        controller->terminate();
+        controller->release();
+        return ok;
+    }
+    return true;
+}
+
 }  // namespace
 
 int infoCommand(int argc, char** argv) {
@@ -116,7 +193,7 @@ int infoCommand(int argc, char** argv) {
     if (!printFactory(factory)) return 1;
     for (int32 i = 0; i < factory.countClasses(); ++i)
         if (!printClass(factory, i)) return 1;
-    return 0;
+    return printParameters(factory) ? 0 : 1;
 }
 
 }  // namespace plomir::tool
