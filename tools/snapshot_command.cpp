@@ -21,14 +21,19 @@ namespace {
 constexpr const char* kUsage =
     "usage: plomir snapshot [options] [NAME=TEXT ...]\n"
     "\n"
-    "Writes the editor frame for the given state to a PNG (1024 x 680).\n"
+    "Writes the editor frame for the given state to a PNG (1024 x 680), drawn by the\n"
+    "plug-in's own renderer.\n"
+    "\n"
+    "options:\n"
     "  -o, --output FILE    where to write (default editor.png)\n"
-    "  --preset NAME        start from a material preset, e.g. \"GLASS TEETH\" (default LIQUID METAL)\n"
-    "  --list               draw the material list open\n"
-    "  --pointer X,Y        pointer position (lights RANDOM over its box)\n"
-    "  --press BUTTON       a held button: random or repair\n"
-    "  NAME=TEXT            a parameter by title or short title and its value text, as the host\n"
-    "                       would type it: Output=-6 dB, \"Repair Time=2\", Bypass=ON, Material=3\n";
+    "  --preset NAME        material preset as picked in the editor (all twenty values),\n"
+    "                       e.g. \"GLASS TEETH\"; default LIQUID METAL\n"
+    "  --param NAME=TEXT    a parameter by its title or short title, as typed in a host, e.g.\n"
+    "                       \"Output=-6 dB\", \"Repair Time=2\", Bypass=ON; repeatable, applied after the\n"
+    "                       preset (NAME=TEXT alone works the same)\n"
+    "  --list               the material list open\n"
+    "  --pointer X,Y        pointer position (over 832..885, 41..87 it lights RANDOM)\n"
+    "  --press BUTTON       a held button: random or repair\n";
 
 bool sameTextIgnoringCase(const char* a, const std::string& b) {
   size_t i = 0;
@@ -51,11 +56,50 @@ bool findParam(const std::string& name, uint32_t& id) {
   return false;
 }
 
+// A preset by name in any case, or by number as the host would type it.
+bool findPreset(const std::string& name, int32_t& preset) {
+  for (int32_t k = 0; k < kPresetCount; ++k) {
+    if (sameTextIgnoringCase(kMaterialPresets[k].name, name)) {
+      preset = k;
+      return true;
+    }
+  }
+  double v = 0.0;
+  std::vector<Steinberg::Vst::TChar> wide(name.size() + 1, 0);
+  for (size_t i = 0; i < name.size(); ++i) wide[i] = static_cast<uint8_t>(name[i]);
+  if (getParamValueByString(kParamMaterialPreset, wide.data(), v) != Steinberg::kResultOk) return false;
+  preset = presetIndexOf(v);
+  return true;
+}
+
 // The value text goes through the same typed-text rules a host uses.
 bool parseValue(uint32_t id, const std::string& text, double& out) {
   std::vector<Steinberg::Vst::TChar> wide(text.size() + 1, 0);
   for (size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<uint8_t>(text[i]);
   return getParamValueByString(id, wide.data(), out) == Steinberg::kResultOk;
+}
+
+// NAME=TEXT: the parameter by title or short title, the text through the
+// typed-text rules; the value is snapped as every incoming change is.
+bool addSetting(const std::string& setting, std::vector<std::pair<uint32_t, double>>& edits) {
+  const size_t eq = setting.find('=');
+  uint32_t id = 0;
+  double v = 0.0;
+  if (eq == std::string::npos) {
+    std::fprintf(stderr, "plomir snapshot: --param wants NAME=TEXT, got \"%s\"\n", setting.c_str());
+    return false;
+  }
+  if (!findParam(setting.substr(0, eq), id)) {
+    std::fprintf(stderr, "plomir snapshot: unknown parameter \"%s\"\n", setting.substr(0, eq).c_str());
+    return false;
+  }
+  if (!parseValue(id, setting.substr(eq + 1), v)) {
+    std::fprintf(stderr, "plomir snapshot: \"%s\" is not a value of %s\n", setting.substr(eq + 1).c_str(),
+                 kParamTable[id].title);
+    return false;
+  }
+  edits.emplace_back(id, snapParamValue(id, v));
+  return true;
 }
 
 bool parsePointer(const char* text, int32_t& x, int32_t& y) {
@@ -118,12 +162,10 @@ int snapshotCommand(int argc, char** argv) {
     if ((arg == "-o" || arg == "--output") && hasNext) {
       output = argv[++i];
     } else if (arg == "--preset" && hasNext) {
-      double v = 0.0;
-      if (!parseValue(kParamMaterialPreset, argv[++i], v)) {
+      if (!findPreset(argv[++i], preset)) {
         std::fprintf(stderr, "plomir snapshot: unknown preset \"%s\"\n", argv[i]);
         return 2;
       }
-      preset = presetIndexOf(v);
     } else if (arg == "--list") {
       listOpen = true;
     } else if (arg == "--pointer" && hasNext) {
@@ -144,19 +186,10 @@ int snapshotCommand(int argc, char** argv) {
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (const size_t eq = arg.find('='); eq != std::string::npos && arg[0] != '-') {
-      uint32_t id = 0;
-      double v = 0.0;
-      if (!findParam(arg.substr(0, eq), id)) {
-        std::fprintf(stderr, "plomir snapshot: unknown parameter \"%s\"\n", arg.substr(0, eq).c_str());
-        return 2;
-      }
-      if (!parseValue(id, arg.substr(eq + 1), v)) {
-        std::fprintf(stderr, "plomir snapshot: \"%s\" is not a value of %s\n", arg.substr(eq + 1).c_str(),
-                     kParamTable[id].title);
-        return 2;
-      }
-      edits.emplace_back(id, snapParamValue(id, v));
+    } else if (arg == "--param" && hasNext) {
+      if (!addSetting(argv[++i], edits)) return 2;
+    } else if (arg.find('=') != std::string::npos && arg[0] != '-') {
+      if (!addSetting(arg, edits)) return 2;
     } else {
       std::fprintf(stderr, "plomir snapshot: unexpected argument \"%s\"\n\n%s", arg.c_str(), kUsage);
       return 2;
