@@ -11,6 +11,7 @@
 
 #include "module/interface_ids.h"
 #include "module/memory.h"
+#include "module/vst3_linux_faces.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
