@@ -1,9 +1,11 @@
 #include "engine/process_sample.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "engine/control_update.h"
 #include "engine/material_engine.h"
+#include "engine/stereo_pair.h"
 #include "module/numerics.h"
 #include "params/param_table.h"
 
@@ -19,7 +21,10 @@ constexpr double kExciteWeights[8] = {0.24, -0.24, 0.24, -0.24, 0.24, -0.24, 0.2
 // sets no flush-to-zero mode, so each decaying state flushes itself.
 constexpr double kFlushLevel = 1e-24;
 
-inline double magnitude(double x) { return x < 0.0 ? -x : x; }
+// Clearing the sign bit is one instruction and also maps -0 to +0.
+inline double magnitude(double x) {
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & 0x7FFFFFFFFFFFFFFFu);
+}
 
 inline double flushed(double x) { return magnitude(x) < kFlushLevel ? 0.0 : x; }
 
@@ -40,70 +45,86 @@ inline double softLimit(double x) {
   return x < 0.0 ? -limited : limited;
 }
 
-// One channel from its conditioned input to its wet signal, before width.
-inline double runChannel(MaterialEngine& e, int c, double m) {
-  double low = (m - e.lowState[c]) * e.lowCoef + e.lowState[c];
-  low = flushed(low);
-  e.lowState[c] = low;
-  low = low * e.lowEnable;
-  const double hi = m - low;
+inline StereoPair loadPair(const double (&a)[2][8], int i) { return StereoPair{a[0][i], a[1][i]}; }
 
-  const double v = e.texDrive * hi;
-  const double x = v / (1.0 + 0.28 * magnitude(v)) / e.texDiv;
+inline void storePair(double (&a)[2][8], int i, StereoPair v) {
+  a[0][i] = v[0];
+  a[1][i] = v[1];
+}
+
+// z + (0.52 sin(phi) - z) * amount. With no fold amount the crossfade adds a
+// signed zero to z, which leaves every nonzero z as it is; only a zero z
+// needs the full expression to get the sign of its zero right.
+inline double fold(double z, double texture, double amount) {
+  if (amount == 0.0 && z != 0.0) return z;
+  const double phi = (9.0 * texture + 2.1) * z;
+  return z + (0.52 * fastSin(phi) - z) * amount;
+}
+
+// Both channels from their conditioned inputs to their wet signals, before
+// the width stage.
+inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
+  StereoPair lowState = StereoPair{e.lowState[0], e.lowState[1]};
+  lowState = pairFlushed((m - lowState) * e.lowCoef + lowState, kFlushLevel);
+  e.lowState[0] = lowState[0];
+  e.lowState[1] = lowState[1];
+  const StereoPair low = lowState * e.lowEnable;
+  const StereoPair hi = m - low;
+
+  const StereoPair v = e.texDrive * hi;
+  const StereoPair x = v / (1.0 + 0.28 * pairAbs(v)) / e.texDiv;
 
   const int32_t write = e.writeIndex;
   const double writeAt = static_cast<double>(write);
   const double glide = e.delayGlide;
-  float (*lines)[kLineStride] = e.lines[c];
-  double* delay = e.currentDelay[c];
-  const double* target = e.targetDelay[c];
-  double* loop = e.loopState[c];
+  float (*left)[kLineStride] = e.lines[0];
+  float (*right)[kLineStride] = e.lines[1];
 
-  double val[8];
-  double sum = 0.0;
+  StereoPair val[8];
+  StereoPair sum = {0.0, 0.0};
   for (int i = 0; i < 8; ++i) {
-    const double d = (target[i] - delay[i]) * glide + delay[i];
-    delay[i] = d;
-    double p = writeAt - d;
-    if (p < 0.0) p = p + 32768.0;
-    const int32_t j = static_cast<int32_t>(p);
-    const double f = p - static_cast<double>(j);
-    const double a0 = static_cast<double>(lines[i][j & kLineMask]);
-    const double a1 = static_cast<double>(lines[i][(j + 1) & kLineMask]);
-    const double r = (a1 - a0) * f + a0;
-    const double s = flushed((r - loop[i]) * e.dampCoef[i] + loop[i]);
-    loop[i] = s;
+    StereoPair d = loadPair(e.currentDelay, i);
+    d = (loadPair(e.targetDelay, i) - d) * glide + d;
+    storePair(e.currentDelay, i, d);
+    StereoPair p = writeAt - d;
+    p = p + pairMasked(p < 0.0, StereoPair{32768.0, 32768.0});
+    const int32_t jl = static_cast<int32_t>(p[0]);
+    const int32_t jr = static_cast<int32_t>(p[1]);
+    const StereoPair f = p - StereoPair{static_cast<double>(jl), static_cast<double>(jr)};
+    const StereoPair a0 = {left[i][jl & kLineMask], right[i][jr & kLineMask]};
+    const StereoPair a1 = {left[i][(jl + 1) & kLineMask], right[i][(jr + 1) & kLineMask]};
+    const StereoPair r = (a1 - a0) * f + a0;
+    const StereoPair loop = loadPair(e.loopState, i);
+    const StereoPair s = pairFlushed((r - loop) * e.dampCoef[i] + loop, kFlushLevel);
+    storePair(e.loopState, i, s);
     val[i] = s;
     sum = sum + s;
   }
 
   const double damage = e.damage;
-  double tap = 0.0;
+  StereoPair tap = {0.0, 0.0};
   for (int k = 0; k < 8; ++k) {
-    const double reflected = 0.25 * sum - val[k];
-    const double q = reflected + damage * (val[k ^ 1] - reflected);
-    const double w = q * e.feedback[k] + kExciteWeights[k] * x;
-    lines[k][write] = static_cast<float>(w / (1.0 + 0.025 * magnitude(w)));
+    const StereoPair reflected = 0.25 * sum - val[k];
+    const StereoPair q = reflected + damage * (val[k ^ 1] - reflected);
+    const StereoPair w = q * e.feedback[k] + kExciteWeights[k] * x;
+    const StereoPair saturated = w / (1.0 + 0.025 * pairAbs(w));
+    left[k][write] = static_cast<float>(saturated[0]);
+    right[k][write] = static_cast<float>(saturated[1]);
     tap = tap + val[k] * kTapWeights[k];
   }
 
-  const double force = e.smoothed[kParamForce];
-  const double z = hi + (0.78 * tap - hi) * (0.48 + 0.49 * force);
+  const StereoPair z = hi + (0.78 * tap - hi) * (0.48 + 0.49 * e.smoothed[kParamForce]);
 
-  // With no fold amount the crossfade adds a signed zero to z, which leaves
-  // every nonzero z as it is; only a zero z needs the full expression to get
-  // the sign of its zero right.
   const double texture = e.smoothed[kParamTexture];
-  const double foldAmount = 0.52 * texture * damage;
-  double b = z;
-  if (foldAmount != 0.0 || z == 0.0) {
-    const double phi = (9.0 * texture + 2.1) * z;
-    b = z + (0.52 * fastSin(phi) - z) * foldAmount;
-  }
+  const double amount = 0.52 * texture * damage;
+  const StereoPair b = {fold(z[0], texture, amount), fold(z[1], texture, amount)};
 
-  const double dc = flushed(0.9975 * e.dcState[c] + (b - e.dcInput[c]));
-  e.dcState[c] = dc;
-  e.dcInput[c] = b;
+  const StereoPair dcInput = {e.dcInput[0], e.dcInput[1]};
+  const StereoPair dc = pairFlushed(0.9975 * StereoPair{e.dcState[0], e.dcState[1]} + (b - dcInput), kFlushLevel);
+  e.dcState[0] = dc[0];
+  e.dcState[1] = dc[1];
+  e.dcInput[0] = b[0];
+  e.dcInput[1] = b[1];
   return low + dc;
 }
 
@@ -115,7 +136,10 @@ StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   const double rate = e.sampleRate;
 
   const double level = (magnitude(dryL) + magnitude(dryR)) / 2.0;
-  const double follow = level > e.envelope ? 1.0 / (0.002 * rate + 1.0) : 1.0 / (0.085 * rate + 1.0);
+  // Attack or release is a coin toss on noisy input: pick the time constant
+  // without a branch and divide once.
+  const double span = level > e.envelope ? 0.002 : 0.085;
+  const double follow = 1.0 / (span * rate + 1.0);
   e.envelope = flushed((level - e.envelope) * follow + e.envelope);
 
   const double g = 1.0 / (0.008 * rate + 1.0);
@@ -129,8 +153,9 @@ StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   if ((count & 31u) == 0) controlUpdate(e, false);
   e.sampleCounter = static_cast<int32_t>(count + 1u);
 
-  const double yL = runChannel(e, 0, dryL);
-  const double yR = runChannel(e, 1, dryR);
+  const StereoPair y = runBody(e, StereoPair{dryL, dryR});
+  const double yL = y[0];
+  const double yR = y[1];
   e.writeIndex = (e.writeIndex + 1) & kLineMask;
 
   const double mid = (yL + yR) / 2.0;

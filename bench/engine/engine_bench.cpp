@@ -1,0 +1,211 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/material_engine.h"
+#include "engine/stereo_pair.h"
+#include "params/param_table.h"
+
+namespace {
+
+using plomir::MaterialEngine;
+
+constexpr int kBlock = 512;
+
+struct EngineHandle {
+  MaterialEngine* engine;
+  explicit EngineHandle(int preset) : engine(plomir::createMaterialEngine()) {
+    for (int n = 0; n < 20; ++n) engine->target[n] = plomir::kMaterialPresets[preset].values[n];
+    engine->shape = plomir::ShapeState{};
+    plomir::setSampleRate(*engine, 48000.0);
+  }
+  ~EngineHandle() { plomir::destroyMaterialEngine(engine); }
+};
+
+std::vector<double> makeNoise(int frames) {
+  std::vector<double> noise(2 * static_cast<size_t>(frames));
+  uint64_t s = 0x9e3779b97f4a7c15u;
+  for (double& v : noise) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    v = static_cast<double>(s >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+  }
+  return noise;
+}
+
+const std::vector<double>& noise() {
+  static const std::vector<double> n = makeNoise(1 << 16);
+  return n;
+}
+
+void feed(MaterialEngine& e, double seconds, double amplitude) {
+  const std::vector<double>& n = noise();
+  const size_t frames = static_cast<size_t>(seconds * 48000.0);
+  for (size_t i = 0; i < frames; ++i) {
+    const size_t at = (2 * i) & (n.size() - 1);
+    plomir::processSample(e, n[at] * amplitude, n[at + 1] * amplitude);
+  }
+}
+
+void reportPerFrame(benchmark::State& state) {
+  state.counters["per_frame"] =
+      benchmark::Counter(kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void runEngine(benchmark::State& state, MaterialEngine& e, double amplitude) {
+  const std::vector<double>& n = noise();
+  size_t at = 0;
+  double sink = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBlock; ++i) {
+      const plomir::StereoSample s = plomir::processSample(e, n[at] * amplitude, n[at + 1] * amplitude);
+      sink += s.left + s.right;
+      at = (at + 2) & (n.size() - 1);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  reportPerFrame(state);
+}
+
+void Engine_Noise(benchmark::State& state) {
+  EngineHandle h(static_cast<int>(state.range(0)));
+  runEngine(state, *h.engine, 1.0);
+}
+BENCHMARK(Engine_Noise)->Arg(0)->Arg(5);
+
+// Long after a loud burst every decaying state has reached the bottom; this
+// must cost no more than sound. Preset 0 keeps its lows (Keep Lows 0.45).
+void Engine_SilenceAfterBurst(benchmark::State& state) {
+  EngineHandle h(static_cast<int>(state.range(0)));
+  feed(*h.engine, 0.5, 1.0);
+  feed(*h.engine, 30.0, 0.0);
+  runEngine(state, *h.engine, 0.0);
+}
+BENCHMARK(Engine_SilenceAfterBurst)->Arg(0)->Arg(5);
+
+void Engine_SilenceAfterBypassToggle(benchmark::State& state) {
+  EngineHandle h(0);
+  feed(*h.engine, 0.5, 1.0);
+  plomir::setEngineParam(*h.engine, plomir::kParamBypass, 1.0);
+  feed(*h.engine, 0.5, 1.0);
+  plomir::setEngineParam(*h.engine, plomir::kParamBypass, 0.0);
+  feed(*h.engine, 0.5, 1.0);
+  feed(*h.engine, 30.0, 0.0);
+  runEngine(state, *h.engine, 0.0);
+}
+BENCHMARK(Engine_SilenceAfterBypassToggle);
+
+// The bare work of the body over the same lines: per frame eight
+// interpolated reads per channel with delays gliding every sample, the loop
+// lowpass, e = 0.25 sum - val and the saturating float writes. Nothing else
+// of the engine. It runs both channels in the two lanes of a StereoPair, as
+// the engine does, so the ratio shows what the rest of the engine costs.
+void Baseline_BodyOnly(benchmark::State& state) {
+  using plomir::StereoPair;
+  EngineHandle h(0);
+  MaterialEngine& e = *h.engine;
+  StereoPair delay[8];
+  StereoPair target[8];
+  StereoPair loop[8] = {};
+  for (int k = 0; k < 8; ++k) {
+    delay[k] = StereoPair{e.currentDelay[0][k], e.currentDelay[1][k]};
+    target[k] = StereoPair{e.targetDelay[0][k], e.targetDelay[1][k]};
+  }
+  const std::vector<double>& n = noise();
+  size_t at = 0;
+  int32_t write = 0;
+  const double glide = e.delayGlide;
+  float (*left)[plomir::kLineStride] = e.lines[0];
+  float (*right)[plomir::kLineStride] = e.lines[1];
+  StereoPair sink = {0.0, 0.0};
+  for (auto _ : state) {
+    for (int i = 0; i < kBlock; ++i) {
+      const StereoPair x = {n[at], n[at + 1]};
+      const double writeAt = static_cast<double>(write);
+      StereoPair val[8];
+      StereoPair sum = {0.0, 0.0};
+      for (int k = 0; k < 8; ++k) {
+        const StereoPair d = (target[k] - delay[k]) * glide + delay[k];
+        delay[k] = d;
+        StereoPair p = writeAt - d;
+        p = p + plomir::pairMasked(p < 0.0, StereoPair{32768.0, 32768.0});
+        const int32_t jl = static_cast<int32_t>(p[0]);
+        const int32_t jr = static_cast<int32_t>(p[1]);
+        const StereoPair f = p - StereoPair{static_cast<double>(jl), static_cast<double>(jr)};
+        const StereoPair a0 = {left[k][jl & plomir::kLineMask], right[k][jr & plomir::kLineMask]};
+        const StereoPair a1 = {left[k][(jl + 1) & plomir::kLineMask], right[k][(jr + 1) & plomir::kLineMask]};
+        const StereoPair s = ((a1 - a0) * f + a0 - loop[k]) * e.dampCoef[k] + loop[k];
+        loop[k] = s;
+        val[k] = s;
+        sum = sum + s;
+      }
+      for (int k = 0; k < 8; ++k) {
+        const StereoPair w = (0.25 * sum - val[k]) * e.feedback[k] + 0.24 * x;
+        const StereoPair saturated = w / (1.0 + 0.025 * plomir::pairAbs(w));
+        left[k][write] = static_cast<float>(saturated[0]);
+        right[k][write] = static_cast<float>(saturated[1]);
+      }
+      sink = sink + sum;
+      write = (write + 1) & plomir::kLineMask;
+      at = (at + 2) & (n.size() - 1);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  reportPerFrame(state);
+}
+BENCHMARK(Baseline_BodyOnly);
+
+// The same body one channel and one line at a time, for comparison with a
+// plain scalar rendering of it.
+void Baseline_BodyOnlyScalar(benchmark::State& state) {
+  EngineHandle h(0);
+  MaterialEngine& e = *h.engine;
+  double delay[2][8];
+  double loop[2][8] = {};
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 8; ++k) delay[c][k] = e.currentDelay[c][k];
+  const std::vector<double>& n = noise();
+  size_t at = 0;
+  int32_t write = 0;
+  const double glide = e.delayGlide;
+  double sink = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBlock; ++i) {
+      for (int c = 0; c < 2; ++c) {
+        const double x = n[at + c];
+        double val[8];
+        double sum = 0.0;
+        for (int k = 0; k < 8; ++k) {
+          const double d = (e.targetDelay[c][k] - delay[c][k]) * glide + delay[c][k];
+          delay[c][k] = d;
+          double p = static_cast<double>(write) - d;
+          if (p < 0.0) p = p + 32768.0;
+          const int32_t j = static_cast<int32_t>(p);
+          const double f = p - static_cast<double>(j);
+          const double a0 = e.lines[c][k][j & plomir::kLineMask];
+          const double a1 = e.lines[c][k][(j + 1) & plomir::kLineMask];
+          const double s = ((a1 - a0) * f + a0 - loop[c][k]) * e.dampCoef[k] + loop[c][k];
+          loop[c][k] = s;
+          val[k] = s;
+          sum = sum + s;
+        }
+        for (int k = 0; k < 8; ++k) {
+          const double w = (0.25 * sum - val[k]) * e.feedback[k] + 0.24 * x;
+          e.lines[c][k][write] = static_cast<float>(w / (1.0 + 0.025 * (w < 0.0 ? -w : w)));
+        }
+        sink += sum;
+      }
+      write = (write + 1) & plomir::kLineMask;
+      at = (at + 2) & (n.size() - 1);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  reportPerFrame(state);
+}
+BENCHMARK(Baseline_BodyOnlyScalar);
+
+}  // namespace
+
+BENCHMARK_MAIN();
