@@ -11,9 +11,10 @@ BUILD=${PLOMIR_NATIVE_BUILD:-$ROOT/build/ci-native}
 JOBS=${JOBS:-2}
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+available=$(cmake --build "$BUILD" --target help)
 targets=()
 for target in x11_window_test x11_editor_host_test; do
-    if cmake --build "$BUILD" --target help | grep -q "\.\.\. $target\$"; then
+    if grep -q "\.\.\. $target\$" <<<"$available"; then
         targets+=(--target "$target")
     fi
 done
