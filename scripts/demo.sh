@@ -25,6 +25,11 @@ echo "demo: installed $INSTALLED"
 
 main_job() {
     "$BUILD/plomir" info "$INSTALLED"
+    echo
+    # A short synthesised input (plucked tones, drum hits, a sustained chord)
+    # rendered through each material preset by the installed bundle.
+    "$BUILD/plomir" demo --bundle "$INSTALLED" --out "$ROOT/out"
+    echo "demo: the input and the eight renders are in $ROOT/out/"
 }
 
 main_job
