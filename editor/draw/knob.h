@@ -17,7 +17,7 @@ struct KnobSpec {
 
 inline constexpr int32_t kKnobCount = 12;
 
-// Drawing order, also the order the editor hit-tests them in.
+// In drawing order; the editor's hit testing and dragging use the same rows.
 inline constexpr KnobSpec kKnobLayout[kKnobCount] = {
     {kParamHardness, 751, 199, 32, "HARDNESS"},
     {kParamViscosity, 929, 199, 32, "VISCOSITY"},
