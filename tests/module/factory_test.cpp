@@ -42,17 +42,22 @@ void expectSameBytes(const T& actual, const T& expected) {
     EXPECT_EQ(std::memcmp(&actual, &expected, sizeof(T)), 0);
 }
 
-// A host context that counts the references taken on it and the questions asked of it.
+// A host context that counts the references taken on it and the questions asked
+// of it, and notes whenever its count touched zero (a real one would be gone).
 struct CountingContext : FUnknown {
     int32_t refs = 1;
     int32_t queries = 0;
+    int32_t timesAtZero = 0;
     tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
         ++queries;
         if (obj) *obj = nullptr;
         return kNoInterface;
     }
     uint32 PLUGIN_API addRef() override { return static_cast<uint32>(++refs); }
-    uint32 PLUGIN_API release() override { return static_cast<uint32>(--refs); }
+    uint32 PLUGIN_API release() override {
+        if (--refs == 0) ++timesAtZero;
+        return static_cast<uint32>(refs);
+    }
 };
 
 struct ExpectedClass {
@@ -226,8 +231,13 @@ protected:
 TEST_F(HostContextTest, HoldsExactlyOneReferenceOnTheCurrentContext) {
     EXPECT_EQ(factory->setHostContext(&first), kResultOk);
     EXPECT_EQ(first.refs, 2);
+    // With the factory's reference the only one left, setting the same context
+    // again must not let it go in between.
+    first.release();
     EXPECT_EQ(factory->setHostContext(&first), kResultOk);
-    EXPECT_EQ(first.refs, 2);
+    EXPECT_EQ(first.refs, 1);
+    EXPECT_EQ(first.timesAtZero, 0);
+    first.addRef();
     EXPECT_EQ(factory->setHostContext(&second), kResultOk);
     EXPECT_EQ(first.refs, 1);
     EXPECT_EQ(second.refs, 2);
