@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +63,16 @@ TEST_F(ViewTest, CreationHoldsTheControllerAndStartsIdle) {
 
     releaseView();
     EXPECT_EQ(controller->refCount.load(), 1);
+}
+
+TEST_F(ViewTest, TablesOpenTheBlockInFaceOrderFollowedByTheCount) {
+    const char* block = reinterpret_cast<const char*>(view);
+    const auto offsetOf = [block](const void* face) { return static_cast<const char*>(face) - block; };
+    EXPECT_EQ(offsetOf(static_cast<IPlugView*>(view)), 0);
+    EXPECT_EQ(offsetOf(static_cast<Linux::ITimerHandler*>(view)), 1 * static_cast<std::ptrdiff_t>(sizeof(void*)));
+    EXPECT_EQ(offsetOf(static_cast<Linux::IEventHandler*>(view)), 2 * static_cast<std::ptrdiff_t>(sizeof(void*)));
+    EXPECT_EQ(offsetOf(static_cast<EditorCallbacks*>(view)), 3 * static_cast<std::ptrdiff_t>(sizeof(void*)));
+    EXPECT_EQ(offsetOf(&view->refCount), 4 * static_cast<std::ptrdiff_t>(sizeof(void*)));
 }
 
 TEST_F(ViewTest, QueryInterfaceAnswersTheSameOnEveryFace) {
