@@ -14,10 +14,10 @@ namespace {
 
 constexpr const char* kHintDefault =
     "DRAG FIELD: BEND + FORCE   /   DRAG KNOBS UP-DOWN   /   SHIFT: FINE   /   DOUBLE-CLICK: DEFAULT";
+constexpr const char* kHintRandom = "RANDOMIZE ALL EDITABLE PARAMETERS / MIX + OUTPUT STAY FIXED";
+
 constexpr BackdropRect kListBorder = {374, 94, 434, 304, 8, kColorListBorder};
 constexpr BackdropRect kListBody = {376, 96, 430, 300, 7, kColorListBody};
-
-constexpr const char* kHintRandom = "RANDOMIZE ALL EDITABLE PARAMETERS / MIX + OUTPUT STAY FIXED";
 
 // Rounds half away from zero; NaN counts as 0 and magnitudes stop at 10^7.
 uint64_t roundedMagnitude(double v, double scale) {
@@ -37,7 +37,6 @@ char* writeDigits(uint64_t n, char* out) {
   while (count > 0) *out++ = reversed[--count];
   return out;
 }
-
 
 void drawSlider(Canvas& canvas, int32_t x, int32_t length, const char* caption, const char* valueText,
                 int32_t valueX, double value) {
@@ -77,15 +76,13 @@ void drawHeader(Canvas& canvas, const EditorViewState& state, int32_t material, 
   if (differsFromPreset(state.values)) drawText(canvas, 678, 22, "CUSTOM", kColorWarn, 1, 1);
 }
 
-void drawPanels(Canvas& canvas, const double* values) {
+// Titles and contents of the three panels; their bodies are in the backdrop.
+void drawPanelContents(Canvas& canvas, const double* values) {
   drawText(canvas, 44, 138, "01 / GESTURE FIELD", kColorAccent, 1, 2);
   drawText(canvas, 473, 138, "BEND + PRESS", kColorDim, 1, 1);
   drawGestureField(canvas, values);
-
   drawText(canvas, 696, 138, "02 / MATERIAL", kColorDim, 1, 2);
-
   drawText(canvas, 40, 464, "03 / VOICING", kColorDim, 1, 1);
-
   for (const KnobSpec& knob : kKnobLayout) drawKnob(canvas, knob, values[knob.paramId]);
 }
 
@@ -151,7 +148,7 @@ void renderEditor(Canvas& canvas, const EditorViewState& state) {
   // The background, the selector box and the four panel bodies.
   drawBackdrop(canvas);
   drawHeader(canvas, state, material, overRandom);
-  drawPanels(canvas, state.values);
+  drawPanelContents(canvas, state.values);
   drawBottomStrip(canvas, state);
   drawText(canvas, 29, 670, overRandom ? kHintRandom : kHintDefault, kColorDim, 1, 1);
   if (state.listOpen) drawMaterialList(canvas, material);
