@@ -323,13 +323,16 @@ PlatformWindow* createPlatformWindow(void* parent, EditorCallbacks* callbacks, i
     ErrorTrap trap{};
     beginTrap(trap, w->display, None);
     XSetWindowAttributes attributes{};
-    unsigned long valueMask = CWBackPixmap | CWBorderPixel | CWEventMask | CWBitGravity;
+    unsigned long valueMask = CWBackPixmap | CWBorderPixel | CWEventMask | CWBitGravity | CWBackingStore;
     // No background: every expose repaints the whole surface, so the server
     // never clears it first and nothing flickers.
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.event_mask = kEventMask;
     attributes.bit_gravity = NorthWestGravity;
+    // Without a host run loop nobody reads our connection, so exposures go
+    // unanswered; a server that keeps backing store restores the last frame.
+    attributes.backing_store = WhenMapped;
     if (visual.visual != DefaultVisual(w->display, screen)) {
         w->colormap = XCreateColormap(w->display, RootWindow(w->display, screen), visual.visual, AllocNone);
         attributes.colormap = w->colormap;

@@ -100,6 +100,32 @@ std::vector<uint32_t> readPng(const std::string& path) {
     return pixels;
 }
 
+// The top-left corner of the screen as an RGB PNG.
+bool saveScreen(const char* path, unsigned width, unsigned height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+    XCloseDisplay(display);
+    if (!shot) return false;
+    std::vector<png_byte> rgb(static_cast<size_t>(width) * height * 3);
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(shot, static_cast<int>(x), static_cast<int>(y));
+            png_byte* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            out[0] = static_cast<png_byte>(pixel >> 16);
+            out[1] = static_cast<png_byte>(pixel >> 8);
+            out[2] = static_cast<png_byte>(pixel);
+        }
+    }
+    XDestroyImage(shot);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
+}
+
 // The real bundle in a test host that embeds its editor in an X11 window of
 // its own and drives it from its run loop, with real pointer input.
 class X11EditorHostTest : public ::testing::Test {
@@ -268,16 +294,20 @@ TEST_F(X11EditorHostTest, PointerGesturesReachTheHostAsEdits) {
                                                 endEdit(kParamHardness)}));
     EXPECT_EQ(value(kParamHardness), hardEnd);
 
-    // Gesture field: press in the middle, drag past its top-left corner; the
-    // pointer stays with the editor while the button is held.
+    // Gesture field: press in the middle, drag past its top-left corner (the
+    // pointer stays with the editor while the button is held), then back in.
     moveTo(339, 295);
     click(1, true);
     moveTo(-20, 150);
+    moveTo(486, 226);
     click(1, false);
-    EXPECT_EQ(takeEdits(8), (std::vector<Edit>{beginEdit(kParamBend), beginEdit(kParamForce),
-                                                performEdit(kParamBend, 0.5), performEdit(kParamForce, 0.5),
-                                                performEdit(kParamBend, 0.0), performEdit(kParamForce, 1.0),
-                                                endEdit(kParamBend), endEdit(kParamForce)}));
+    const double bend = (486.0 - 45.0) / 588.0;
+    const double force = (226.0 - 180.0) / -230.0 + 1.0;
+    EXPECT_EQ(takeEdits(10), (std::vector<Edit>{beginEdit(kParamBend), beginEdit(kParamForce),
+                                                 performEdit(kParamBend, 0.5), performEdit(kParamForce, 0.5),
+                                                 performEdit(kParamBend, 0.0), performEdit(kParamForce, 1.0),
+                                                 performEdit(kParamBend, bend), performEdit(kParamForce, force),
+                                                 endEdit(kParamBend), endEdit(kParamForce)}));
 
     // Double click on Hardness: an ordinary press and release, then the reset
     // to its default in one edit.
@@ -304,6 +334,11 @@ TEST_F(X11EditorHostTest, PointerGesturesReachTheHostAsEdits) {
 
     EXPECT_EQ(windowMismatches(expectedFrame()), 0);
     EXPECT_GT(host.eventCalls, 0);
+
+    // The README's picture of the editor in an X11 window comes from here.
+    if (const char* path = std::getenv("PLOMIR_X11_SCREENSHOT")) {
+        EXPECT_TRUE(saveScreen(path, 1180, 840));
+    }
 }
 
 TEST_F(X11EditorHostTest, RemovedAndAttachedAgain) {
@@ -353,8 +388,14 @@ TEST_F(X11EditorHostTest, RunLoopFromFrameOrHostContextOrNone) {
         HostRunLoop& loop = c.contextOffers ? hostContext : host;
         EXPECT_EQ(loop.timers.size(), c.contextOffers ? 1u : 0u);
         EXPECT_EQ(loop.watches.size(), c.contextOffers ? 1u : 0u);
-        // attached paints at once, with or without ticks.
+        // attached paints at once, with or without ticks, and the frame
+        // survives being covered and uncovered.
         XSync(test.display, False);
+        EXPECT_EQ(test.countMismatches(child(), expectedFrame().data(), kWidth, kHeight), 0);
+        const Window cover = test.createParent(200, 200, 400, 300);
+        XDestroyWindow(test.display, cover);
+        XSync(test.display, False);
+        loop.runFor(100);
         EXPECT_EQ(test.countMismatches(child(), expectedFrame().data(), kWidth, kHeight), 0);
         ASSERT_EQ(view->removed(), kResultOk);
         EXPECT_TRUE(hostContext.timers.empty());

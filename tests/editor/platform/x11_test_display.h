@@ -54,9 +54,9 @@ public:
 
     // A mapped top-level window standing in for the host's editor frame.
     Window createParent(int x, int y, unsigned width, unsigned height) {
-        const int screen = DefaultScreen(display);
-        Window w = XCreateSimpleWindow(display, root(), x, y, width, height, 0, BlackPixel(display, screen),
-                                       BlackPixel(display, screen));
+        // A dark grey, as a host's editor frame might be (a TrueColor pixel value).
+        constexpr unsigned long kHostGrey = 0x303030;
+        Window w = XCreateSimpleWindow(display, root(), x, y, width, height, 0, kHostGrey, kHostGrey);
         XSelectInput(display, w, StructureNotifyMask);
         XMapWindow(display, w);
         for (;;) {
