@@ -36,13 +36,18 @@ inline double conditionInput(double x) {
   return x;
 }
 
-inline double softLimit(double x) {
-  const double a = magnitude(x);
-  if (!(a < 1e300)) return 0.0;
-  if (!(a > 0.88)) return x;
-  const double q = (a - 0.88) / 0.1;
-  const double limited = 0.88 + 0.1 * q / (q + 1.0);
-  return x < 0.0 ? -limited : limited;
+// Both channels at once and without branches: on noise the 0.88 knee is
+// crossed at random, and a missed guess costs more than the two divisions.
+inline StereoPair softLimit(StereoPair x) {
+  const StereoPair a = pairAbs(x);
+  const StereoPair q = (a - 0.88) / 0.1;
+  const StereoPair knee = 0.88 + 0.1 * q / (q + 1.0);
+  const StereoMask negative = x < 0.0;
+  const StereoMask limited = reinterpret_cast<StereoMask>(knee) | (negative & INT64_MIN);
+  const StereoMask over = a > 0.88;
+  const StereoMask finite = a < 1e300;  // false for NaN too
+  const StereoMask chosen = (limited & over) | (reinterpret_cast<StereoMask>(x) & ~over);
+  return reinterpret_cast<StereoPair>(chosen & finite);
 }
 
 inline StereoPair loadPair(const double (&a)[2][8], int i) { return StereoPair{a[0][i], a[1][i]}; }
@@ -52,11 +57,11 @@ inline void storePair(double (&a)[2][8], int i, StereoPair v) {
   a[1][i] = v[1];
 }
 
-// z + (0.52 sin(phi) - z) * amount. With no fold amount the crossfade adds a
-// signed zero to z, which leaves every nonzero z as it is; only a zero z
-// needs the full expression to get the sign of its zero right.
-inline double fold(double z, double texture, double amount) {
-  if (amount == 0.0 && z != 0.0) return z;
+// The fold with no fold amount: the crossfade adds a signed zero to z, which
+// leaves every nonzero z as it is; only a zero z needs the full expression to
+// get the sign of its zero right.
+inline double foldNothing(double z, double texture, double amount) {
+  if (z != 0.0) return z;
   const double phi = (9.0 * texture + 2.1) * z;
   return z + (0.52 * fastSin(phi) - z) * amount;
 }
@@ -117,7 +122,13 @@ inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
 
   const double texture = e.smoothed[kParamTexture];
   const double amount = 0.52 * texture * damage;
-  const StereoPair b = {fold(z[0], texture, amount), fold(z[1], texture, amount)};
+  StereoPair b;
+  if (amount != 0.0) {
+    const StereoPair phi = (9.0 * texture + 2.1) * z;
+    b = z + (0.52 * fastSinPair(phi) - z) * amount;
+  } else {
+    b = StereoPair{foldNothing(z[0], texture, amount), foldNothing(z[1], texture, amount)};
+  }
 
   const StereoPair dcInput = {e.dcInput[0], e.dcInput[1]};
   const StereoPair dc = pairFlushed(0.9975 * StereoPair{e.dcState[0], e.dcState[1]} + (b - dcInput), kFlushLevel);
@@ -153,36 +164,29 @@ StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   if ((count & 31u) == 0) controlUpdate(e, false);
   e.sampleCounter = static_cast<int32_t>(count + 1u);
 
-  const StereoPair y = runBody(e, StereoPair{dryL, dryR});
-  const double yL = y[0];
-  const double yR = y[1];
+  const StereoPair dry = {dryL, dryR};
+  const StereoPair y = runBody(e, dry);
   e.writeIndex = (e.writeIndex + 1) & kLineMask;
 
-  const double mid = (yL + yR) / 2.0;
-  const double side = (yL - yR) / 2.0 * e.sideGain;
-  const double wetL = mid + side;
-  const double wetR = mid - side;
+  const double mid = (y[0] + y[1]) / 2.0;
+  const double side = (y[0] - y[1]) / 2.0 * e.sideGain;
+  const StereoPair wet = {mid + side, mid - side};
 
   const double mix = e.smoothed[kParamMix];
-  const double gain = e.outputGain;
-  double outL = softLimit((wetL * mix + dryL * (1.0 - mix)) * gain);
-  double outR = softLimit((wetR * mix + dryR * (1.0 - mix)) * gain);
+  StereoPair out = softLimit((wet * mix + dry * (1.0 - mix)) * e.outputGain);
 
   const double bypass = e.smoothed[kParamBypass];
   if (e.target[kParamBypass] >= 0.5 && bypass > 0.99999) {
-    outL = dryL;
-    outR = dryR;
+    out = dry;
   } else {
-    outL = outL + (dryL - outL) * bypass;
-    outR = outR + (dryR - outR) * bypass;
+    out = out + (dry - out) * bypass;
   }
 
   if (mix < 1e-9 && e.target[kParamMix] == 0.0 && e.target[kParamOutput] == 0.75 &&
       e.target[kParamBypass] < 0.5) {
-    outL = dryL;
-    outR = dryR;
+    out = dry;
   }
-  return {outL, outR};
+  return {out[0], out[1]};
 }
 
 }  // namespace plomir
