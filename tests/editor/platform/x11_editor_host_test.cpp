@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -22,7 +23,6 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tests/editor/platform/host_run_loop.h"
 #include "tests/editor/platform/x11_test_display.h"
-#include "tests/support/module_loader.h"
 
 namespace plomir::test {
 namespace {
@@ -81,6 +81,29 @@ public:
     tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
 };
 
+// The bundle's module, loaded as a Linux host loads it.
+class BundleModule {
+public:
+    void* handle = dlopen(PLOMIR_BUNDLE_PATH, RTLD_NOW | RTLD_LOCAL);
+
+    ~BundleModule() {
+        if (handle) dlclose(handle);
+    }
+    bool enter() const {
+        auto entry = reinterpret_cast<bool (*)(void*)>(handle ? dlsym(handle, "ModuleEntry") : nullptr);
+        return entry && entry(handle);
+    }
+    void exit() const {
+        auto leave = reinterpret_cast<bool (*)()>(handle ? dlsym(handle, "ModuleExit") : nullptr);
+        if (leave) leave();
+    }
+    IPluginFactory* createFactory() const {
+        auto get = reinterpret_cast<IPluginFactory*(PLUGIN_API*)()>(handle ? dlsym(handle, "GetPluginFactory")
+                                                                          : nullptr);
+        return get ? get() : nullptr;
+    }
+};
+
 // A 1024 x 680 PNG as 0x00RRGGBB words, empty when it cannot be read.
 std::vector<uint32_t> readPng(const std::string& path) {
     png_image image{};
@@ -131,7 +154,7 @@ bool saveScreen(const char* path, unsigned width, unsigned height) {
 class X11EditorHostTest : public ::testing::Test {
 protected:
     TestDisplay test;
-    LoadedModule module{kBundlePath};
+    BundleModule module;
     IPluginFactory* factory = nullptr;
     Vst::IEditController* controller = nullptr;
     HostRunLoop host;         // the plug frame, with the run loop
@@ -145,7 +168,7 @@ protected:
     void SetUp() override {
         if (!test.open()) GTEST_SKIP() << "needs PLOMIR_X11_TESTS=1 and a virtual X display with XTest";
         hostContext.offerRunLoop = false;
-        ASSERT_TRUE(module.loaded()) << module.error();
+        ASSERT_NE(module.handle, nullptr) << dlerror();
         ASSERT_TRUE(module.enter());
         factory = module.createFactory();
         ASSERT_NE(factory, nullptr);
