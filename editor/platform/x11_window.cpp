@@ -60,7 +60,9 @@ constexpr unsigned kGrabMask = ButtonPressMask | ButtonReleaseMask | PointerMoti
 // leaving, so that no error of ours can reach the host's handler later.
 struct ErrorTrap {
     Display* display;
-    Window onlyWindow;  // None: absorb every error on the connection
+    // None, while the window is being made or once it is gone: every error
+    // on the connection, which carries nothing but this window's traffic.
+    Window onlyWindow;
     int caught;
     XErrorHandler previous;
     bool installed;
@@ -143,8 +145,8 @@ void releaseImage(PlatformWindow* w) {
     w->shmAttached = false;
 }
 
-// Must run inside a trap that absorbs every error on the connection: a server
-// on another machine refuses the attach.
+// A server on another machine cannot reach our memory and refuses the attach;
+// the caller then falls back to a plain image.
 bool createShmImage(PlatformWindow* w, Visual* visual, int depth) {
     if (!XShmQueryExtension(w->display)) return false;
     XImage* image = XShmCreateImage(w->display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &w->shm,
