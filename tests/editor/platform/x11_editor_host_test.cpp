@@ -427,6 +427,29 @@ TEST_F(X11EditorHostTest, RunLoopFromFrameOrHostContextOrNone) {
     host.offerRunLoop = true;
 }
 
+// A frame handed over while attached moves the registrations to its run loop;
+// taking the frame away ends them.
+TEST_F(X11EditorHostTest, FrameChangedWhileAttached) {
+    host.offerRunLoop = false;
+    attach();
+    EXPECT_TRUE(host.timers.empty());
+    HostRunLoop& other = hostContext;  // any second frame will do
+    other.offerRunLoop = true;
+    ASSERT_EQ(view->setFrame(&other), kResultOk);
+    EXPECT_EQ(other.timers.size(), 1u);
+    EXPECT_EQ(other.watches.size(), 1u);
+    moveTo(kKnobLayout[1].centerX, kKnobLayout[1].centerY);
+    test.button(4, true);
+    test.button(4, false);
+    other.runUntil([&] { return handler.edits.size() >= 3; });
+    EXPECT_EQ(handler.edits.size(), 3u);
+    other.offerRunLoop = false;  // it is the host context as well
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+    EXPECT_TRUE(other.timers.empty());
+    EXPECT_TRUE(other.watches.empty());
+    host.offerRunLoop = true;
+}
+
 // However the host closes: the last release while attached, or its own window
 // destroyed before removed.
 TEST_F(X11EditorHostTest, ClosingWithoutRemovedOrAfterTheHostWindowIsGone) {
