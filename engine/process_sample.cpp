@@ -57,15 +57,6 @@ inline void storePair(double (&a)[2][8], int i, StereoPair v) {
   a[1][i] = v[1];
 }
 
-// The fold with no fold amount: the crossfade adds a signed zero to z, which
-// leaves every nonzero z as it is; only a zero z needs the full expression to
-// get the sign of its zero right.
-inline double foldNothing(double z, double texture, double amount) {
-  if (z != 0.0) return z;
-  const double phi = (9.0 * texture + 2.1) * z;
-  return z + (0.52 * fastSin(phi) - z) * amount;
-}
-
 // Both channels from their conditioned inputs to their wet signals, before
 // the width stage.
 inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
@@ -127,7 +118,10 @@ inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
     const StereoPair phi = (9.0 * texture + 2.1) * z;
     b = z + (0.52 * fastSinPair(phi) - z) * amount;
   } else {
-    b = StereoPair{foldNothing(z[0], texture, amount), foldNothing(z[1], texture, amount)};
+    // With no fold amount the crossfade term is a signed zero: fastSin keeps
+    // the sign of a zero phase, so the term is +0 times the amount for every z,
+    // and adding it leaves z as it is except for the sign of a zero z.
+    b = z + 0.0 * amount;
   }
 
   const StereoPair dcInput = {e.dcInput[0], e.dcInput[1]};
