@@ -24,6 +24,11 @@ struct QueueCursor {
   double nextValue;
   double prevValue;
   bool valid;
+  // Derived from the fields above whenever a point is taken, so that the
+  // frames between points cost one division and no call.
+  bool ramps;
+  double rampSpan;
+  double rampDelta;
 };
 
 constexpr int kMaxCursors = 40;
@@ -67,6 +72,18 @@ void flushWithoutEngine(MaterialProcessor& p, IParameterChanges* changes) {
   for (uint32_t id = 0; id < kEditableParamCount; ++id) storeStateValue(p.currentValues.values[id], values[id]);
 }
 
+inline bool isSwitch(int32_t id) {
+  return id >= static_cast<int32_t>(kParamHoldShape) && id <= static_cast<int32_t>(kParamMaterialPreset);
+}
+
+// Switches jump at their points; every other parameter ramps from the last
+// point (or from its value before the block, at sample -1) to the next one.
+inline void prepareRamp(QueueCursor& c) {
+  c.ramps = c.valid && !isSwitch(c.id) && c.prevOffset < c.nextOffset;
+  c.rampSpan = static_cast<double>(c.nextOffset - c.prevOffset);
+  c.rampDelta = c.nextValue - c.prevValue;
+}
+
 int collectCursors(const MaterialEngine& e, IParameterChanges* changes, QueueCursor* cursors) {
   if (!changes) return 0;
   const int32 n = changes->getParameterCount();
@@ -88,6 +105,7 @@ int collectCursors(const MaterialEngine& e, IParameterChanges* changes, QueueCur
     c.valid = q->getPoint(0, offset, value) == kResultOk;
     c.nextOffset = offset;
     c.nextValue = clamp01(value);
+    prepareRamp(c);
   }
   // A preset recall goes first so that the other changes of the same sample
   // override the values it brings.
@@ -101,38 +119,88 @@ int collectCursors(const MaterialEngine& e, IParameterChanges* changes, QueueCur
   return count;
 }
 
-inline bool isSwitch(int32_t id) {
-  return id >= static_cast<int32_t>(kParamHoldShape) && id <= static_cast<int32_t>(kParamMaterialPreset);
+// Takes every point due at or before frame, in order, then sets the ramp
+// value for the frame.
+void takeDuePoints(MaterialEngine& e, QueueCursor& c, int32_t frame) {
+  while (frame >= c.nextOffset) {
+    setEngineParam(e, static_cast<uint32_t>(c.id), c.nextValue);
+    c.prevValue = c.nextValue;
+    c.prevOffset = c.nextOffset;
+    c.pointIndex += 1;
+    if (c.pointIndex >= c.pointCount) {
+      c.valid = false;
+      break;
+    }
+    int32 offset = 0;
+    double value = 0.0;
+    c.valid = c.queue->getPoint(c.pointIndex, offset, value) == kResultOk;
+    if (!c.valid) break;
+    c.nextOffset = offset;
+    c.nextValue = clamp01(value);
+  }
+  prepareRamp(c);
+  if (c.ramps) {
+    const double t = clamp01(static_cast<double>(frame - c.prevOffset) / c.rampSpan);
+    setEngineParam(e, static_cast<uint32_t>(c.id), c.prevValue + c.rampDelta * t);
+  }
 }
 
-inline void applyCursors(MaterialEngine& e, QueueCursor* cursors, int count, int32_t frame) {
+// The engine reads the targets of Mix and Output on every sample, every other
+// target only in its control update, which runs inside the processSample call
+// of every 32nd sample since the last clear. So on most frames only due points
+// and the ramps of Mix and Output need work; every other ramp is written
+// before a control update and on the block's last frame (for publishState and
+// the next block's ramps). The engine sees exactly the values that a write of
+// every ramp on every frame would give it.
+inline bool readEverySample(int32_t id) {
+  return id == static_cast<int32_t>(kParamMix) || id == static_cast<int32_t>(kParamOutput);
+}
+
+inline void writeRamp(MaterialEngine& e, const QueueCursor& c, int32_t frame) {
+  // A ramp value between two clamped points needs only the clamp that
+  // setEngineParam applies to a continuous parameter.
+  const double t = clamp01(static_cast<double>(frame - c.prevOffset) / c.rampSpan);
+  e.target[c.id] = clamp01(c.prevValue + c.rampDelta * t);
+}
+
+struct CursorSchedule {
+  int32_t nextDue;           // the earliest frame at which some point falls due
+  int everySampleCount;      // cursors that ramp Mix or Output, in table order
+  int8_t everySample[kMaxCursors];
+};
+
+void schedule(const QueueCursor* cursors, int count, CursorSchedule& s) {
+  s.nextDue = 0x7FFFFFFF;
+  s.everySampleCount = 0;
+  for (int k = 0; k < count; ++k) {
+    const QueueCursor& c = cursors[k];
+    if (!c.valid) continue;
+    if (c.nextOffset < s.nextDue) s.nextDue = c.nextOffset;
+    if (c.ramps && readEverySample(c.id)) s.everySample[s.everySampleCount++] = static_cast<int8_t>(k);
+  }
+}
+
+// Every cursor in table order: due points first, then the ramp value.
+void applyAllCursors(MaterialEngine& e, QueueCursor* cursors, int count, int32_t frame, CursorSchedule& s) {
   for (int k = 0; k < count; ++k) {
     QueueCursor& c = cursors[k];
-    while (c.valid) {
-      if (frame < c.nextOffset) {
-        if (!isSwitch(c.id) && c.prevOffset < c.nextOffset) {
-          const double t = clamp01(static_cast<double>(frame - c.prevOffset) /
-                                   static_cast<double>(c.nextOffset - c.prevOffset));
-          setEngineParam(e, static_cast<uint32_t>(c.id), c.prevValue + (c.nextValue - c.prevValue) * t);
-        }
-        break;
-      }
-      setEngineParam(e, static_cast<uint32_t>(c.id), c.nextValue);
-      c.prevValue = c.nextValue;
-      c.prevOffset = c.nextOffset;
-      c.pointIndex += 1;
-      if (c.pointIndex >= c.pointCount) {
-        c.valid = false;
-        break;
-      }
-      int32 offset = 0;
-      double value = 0.0;
-      c.valid = c.queue->getPoint(c.pointIndex, offset, value) == kResultOk;
-      if (!c.valid) break;
-      c.nextOffset = offset;
-      c.nextValue = clamp01(value);
+    if (!c.valid) continue;
+    if (frame >= c.nextOffset) {
+      takeDuePoints(e, c, frame);
+    } else if (c.ramps) {
+      writeRamp(e, c, frame);
     }
   }
+  schedule(cursors, count, s);
+}
+
+inline void applyCursors(MaterialEngine& e, QueueCursor* cursors, int count, int32_t frame, bool allRamps,
+                         CursorSchedule& s) {
+  if (allRamps || frame >= s.nextDue) {
+    applyAllCursors(e, cursors, count, frame, s);
+    return;
+  }
+  for (int k = 0; k < s.everySampleCount; ++k) writeRamp(e, cursors[s.everySample[k]], frame);
 }
 
 // The host's buffers for one block, resolved once: a null input pointer reads
@@ -179,8 +247,14 @@ uint64 renderFrames(MaterialProcessor& p, const ProcessData& data, QueueCursor* 
   const BlockBuffers<Sample> b = resolveBuffers<Sample>(p, data);
   const bool outputOn = p.outputActive;
   uint64 silence = (b.outChannels >= 1 ? 1u : 0u) | (b.outChannels >= 2 ? 2u : 0u);
+  const int32 last = data.numSamples - 1;
+  CursorSchedule plan;
+  schedule(cursors, cursorCount, plan);
   for (int32 i = 0; i < data.numSamples; ++i) {
-    if (cursorCount > 0) applyCursors(e, cursors, cursorCount, i);
+    if (cursorCount > 0) {
+      const bool controlFrame = (static_cast<uint32_t>(e.sampleCounter) & 31u) == 0u;
+      applyCursors(e, cursors, cursorCount, i, controlFrame || i == last, plan);
+    }
     double left = 0.0;
     double right = 0.0;
     if (b.inChannels >= 1) {

@@ -92,9 +92,9 @@ bool writeInput(const std::string& path, std::string& error) {
     Noise noise;
     pluck(left, right, 0.1, 196.0, 0.5, noise);
     pluck(left, right, 0.6, 293.66, 0.4, noise);
-    drum(left, right, 2.0, 0.7, noise);
-    drum(left, right, 2.5, 0.5, noise);
-    drum(left, right, 2.75, 0.6, noise);
+    drum(left, right, 2.0, 0.55, noise);
+    drum(left, right, 2.5, 0.4, noise);
+    drum(left, right, 2.75, 0.45, noise);
     chord(left, right, 3.5, 3.0, 0.12);
 
     SF_INFO info{};

@@ -1,0 +1,310 @@
+// The cost of one frame through the bundle's process call, with and without
+// automation on all twenty parameters, against the bare engine loop (one
+// processSample per frame) measured in the same run. Each benchmark reports
+// its frame_time (seconds per frame); compare them as ratios.
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/material_engine.h"
+#include "module/class_ids.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+constexpr int32 kBlock = 512;
+
+std::vector<float> testInput() {
+  std::vector<float> in(kBlock);
+  uint32_t noise = 1;
+  for (int32 i = 0; i < kBlock; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    in[static_cast<size_t>(i)] =
+        static_cast<float>(0.3 * std::sin(0.02 * i) + 0.1 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0));
+  }
+  return in;
+}
+
+struct Queue : IParamValueQueue {
+  ParamID id = 0;
+  int32 count = 0;
+  int32 offsets[4] = {};
+  double values[4] = {};
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+  ParamID PLUGIN_API getParameterId() override { return id; }
+  int32 PLUGIN_API getPointCount() override { return count; }
+  tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override {
+    if (index < 0 || index >= count) return kResultFalse;
+    offset = offsets[index];
+    value = values[index];
+    return kResultOk;
+  }
+  tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override {
+    if (count == 4) return kResultFalse;
+    offsets[count] = offset;
+    values[count] = value;
+    index = count++;
+    return kResultOk;
+  }
+};
+
+struct Changes : IParameterChanges {
+  Queue queues[24];
+  int32 count = 0;
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+  int32 PLUGIN_API getParameterCount() override { return count; }
+  IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
+    return index >= 0 && index < count ? &queues[index] : nullptr;
+  }
+  IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
+    for (int32 k = 0; k < count; ++k)
+      if (queues[k].id == id) {
+        index = k;
+        return &queues[k];
+      }
+    if (count == 24) return nullptr;
+    queues[count] = Queue{};
+    queues[count].id = id;
+    index = count;
+    return &queues[count++];
+  }
+};
+
+struct HostContext : FUnknown {
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
+
+// The processor of the built bundle, started at 48 kHz, stereo, 32-bit.
+class BundleProcessor {
+ public:
+  BundleProcessor() {
+    library_ = dlopen(PLOMIR_BUNDLE_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!library_) return;
+    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(library_, "ModuleEntry"));
+    auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(library_, "GetPluginFactory"));
+    if (!entry || !getFactory || !entry(library_)) return;
+    IPluginFactory* factory = getFactory();
+    void* obj = nullptr;
+    factory->createInstance(plomir::kProcessorClassId, IComponent_iid, &obj);
+    factory->release();
+    component_ = static_cast<IComponent*>(obj);
+    if (!component_) return;
+    component_->queryInterface(IAudioProcessor_iid, &obj);
+    audio = static_cast<IAudioProcessor*>(obj);
+    component_->initialize(&context_);
+    SpeakerArrangement in = SpeakerArr::kStereo;
+    SpeakerArrangement out = SpeakerArr::kStereo;
+    audio->setBusArrangements(&in, 1, &out, 1);
+    component_->activateBus(kAudio, kInput, 0, true);
+    component_->activateBus(kAudio, kOutput, 0, true);
+    ProcessSetup setup{kRealtime, kSample32, kBlock, 48000.0};
+    audio->setupProcessing(setup);
+    component_->setActive(true);
+    audio->setProcessing(true);
+  }
+  ~BundleProcessor() {
+    if (audio) {
+      audio->setProcessing(false);
+      component_->setActive(false);
+      audio->release();
+    }
+    if (component_) {
+      component_->terminate();
+      component_->release();
+    }
+    if (library_) {
+      auto leave = reinterpret_cast<bool (*)()>(dlsym(library_, "ModuleExit"));
+      if (leave) leave();
+      dlclose(library_);
+    }
+  }
+  IAudioProcessor* audio = nullptr;
+
+ private:
+  void* library_ = nullptr;
+  HostContext context_;
+  IComponent* component_ = nullptr;
+};
+
+void reportPerFrame(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kBlock);
+  state.counters["frame_time"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Ramps on the sixteen continuous parameters (two points per block), one
+// point each on the four switches, and the two meters back.
+void fillAutomation(Changes& changes, int64_t block) {
+  changes.count = 0;
+  for (ParamID id = 0; id < 20; ++id) {
+    int32 index = 0;
+    IParamValueQueue* q = changes.addParameterData(id, index);
+    const double phase = (block % 2 == 0) ? 0.3 : 0.7;
+    if (id >= 15 && id <= 18) {
+      q->addPoint(kBlock / 2, 0.0, index);
+    } else {
+      q->addPoint(kBlock / 3, phase, index);
+      q->addPoint(kBlock - 1, 1.0 - phase, index);
+    }
+  }
+}
+
+void BareEngineLoop(benchmark::State& state) {
+  plomir::MaterialEngine* engine = plomir::createMaterialEngine();
+  plomir::setSampleRate(*engine, 48000.0);
+  plomir::resetForProcessing(*engine);
+  const std::vector<float> in = testInput();
+  std::vector<float> outL(kBlock), outR(kBlock);
+  for (auto _ : state) {
+    for (int32 i = 0; i < kBlock; ++i) {
+      const double x = in[static_cast<size_t>(i)];
+      const plomir::StereoSample y = plomir::processSample(*engine, x, x);
+      outL[static_cast<size_t>(i)] = static_cast<float>(y.left);
+      outR[static_cast<size_t>(i)] = static_cast<float>(y.right);
+    }
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(outR.data());
+  }
+  reportPerFrame(state);
+  plomir::destroyMaterialEngine(engine);
+}
+
+
+// The same automation as the process call applies it, fed straight to the
+// engine from precomputed per-frame values: the least any host path can do.
+void BareEngineLoopAutomated(benchmark::State& state) {
+  plomir::MaterialEngine* engine = plomir::createMaterialEngine();
+  plomir::setSampleRate(*engine, 48000.0);
+  plomir::resetForProcessing(*engine);
+  const std::vector<float> in = testInput();
+  std::vector<float> outL(kBlock), outR(kBlock);
+  // ramps[b][i * 20 + id]: the value of id at frame i of an even (b = 0) or odd block.
+  std::vector<double> ramps[2];
+  for (int parity = 0; parity < 2; ++parity) {
+    Changes changes;
+    fillAutomation(changes, parity);
+    ramps[parity].resize(static_cast<size_t>(kBlock) * 20);
+    for (int32 id = 0; id < 20; ++id) {
+      const Queue& q = changes.queues[id];
+      double prev = engine->target[id];
+      int32 prevOffset = -1;
+      int32 point = 0;
+      for (int32 i = 0; i < kBlock; ++i) {
+        while (point < q.count && q.offsets[point] <= i) {
+          prev = q.values[point];
+          prevOffset = q.offsets[point];
+          ++point;
+        }
+        double v = prev;
+        if (point < q.count && !(id >= 15 && id <= 18)) {
+          const double t = static_cast<double>(i - prevOffset) / static_cast<double>(q.offsets[point] - prevOffset);
+          v = prev + (q.values[point] - prev) * t;
+        }
+        ramps[parity][static_cast<size_t>(i) * 20 + static_cast<size_t>(id)] = v;
+      }
+    }
+  }
+  int64_t block = 0;
+  for (auto _ : state) {
+    const double* values = ramps[block++ % 2].data();
+    for (int32 i = 0; i < kBlock; ++i) {
+      const double* frame = values + static_cast<size_t>(i) * 20;
+      for (uint32_t id = 0; id < 20; ++id) {
+        if (id >= 15 && id <= 18) {
+          if (i == kBlock / 2) plomir::setEngineParam(*engine, id, frame[id]);
+        } else {
+          engine->target[id] = frame[id];
+        }
+      }
+      const double x = in[static_cast<size_t>(i)];
+      const plomir::StereoSample y = plomir::processSample(*engine, x, x);
+      outL[static_cast<size_t>(i)] = static_cast<float>(y.left);
+      outR[static_cast<size_t>(i)] = static_cast<float>(y.right);
+    }
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(outR.data());
+  }
+  reportPerFrame(state);
+  plomir::destroyMaterialEngine(engine);
+}
+
+void ThroughBundle(benchmark::State& state, bool automation) {
+  BundleProcessor bundle;
+  if (!bundle.audio) {
+    state.SkipWithError("the bundle could not be loaded");
+    return;
+  }
+  const std::vector<float> inL = testInput();
+  std::vector<float> in[2] = {inL, inL};
+  std::vector<float> out[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+  float* inPtr[2] = {in[0].data(), in[1].data()};
+  float* outPtr[2] = {out[0].data(), out[1].data()};
+  AudioBusBuffers inBus;
+  inBus.numChannels = 2;
+  inBus.channelBuffers32 = inPtr;
+  AudioBusBuffers outBus;
+  outBus.numChannels = 2;
+  outBus.channelBuffers32 = outPtr;
+  Changes changes;
+  Changes meters;
+  ProcessData data;
+  data.numSamples = kBlock;
+  data.numInputs = 1;
+  data.numOutputs = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  data.inputParameterChanges = &changes;
+  data.outputParameterChanges = &meters;
+  int64_t block = 0;
+  for (auto _ : state) {
+    if (automation) {
+      state.PauseTiming();
+      fillAutomation(changes, block++);
+      meters.count = 0;
+      state.ResumeTiming();
+    } else {
+      meters.count = 0;
+    }
+    bundle.audio->process(data);
+    benchmark::DoNotOptimize(out[0].data());
+  }
+  reportPerFrame(state);
+}
+
+void BundleProcess(benchmark::State& state) { ThroughBundle(state, false); }
+void BundleProcessAutomated(benchmark::State& state) { ThroughBundle(state, true); }
+
+}  // namespace
+
+BENCHMARK(BareEngineLoop)->MinTime(1.0);
+BENCHMARK(BareEngineLoopAutomated)->MinTime(1.0);
+BENCHMARK(BundleProcess)->MinTime(1.0);
+BENCHMARK(BundleProcessAutomated)->MinTime(1.0);
+
+BENCHMARK_MAIN();
