@@ -10,11 +10,6 @@ namespace plomir {
 
 constexpr int32_t kLineLength = 32768;
 constexpr int32_t kLineMask = kLineLength - 1;
-// Sixteen lines exactly 128 KiB apart would put all their write slots in the
-// same cache sets; a few spare floats after each line shift them apart. The
-// spare floats are never read or written.
-constexpr int32_t kLinePad = 16;
-constexpr int32_t kLineStride = kLineLength + kLinePad;
 
 // The whole signal-processing state of one processor: one zero-filled block,
 // touched by one thread at a time. Parameter arrays are indexed by ParamId.
@@ -24,7 +19,7 @@ struct MaterialEngine {
   ShapeState shape;     // cells, bend position and velocity
   double sampleRate;    // Hz, 8000 to 192000
   double damage;        // mean of the cells, refreshed every control update
-  float lines[2][8][kLineStride];  // channel-major circular delay lines
+  float lines[2][8][kLineLength];  // channel-major circular delay lines
   double loopState[2][8];
   double currentDelay[2][8];  // samples, gliding toward targetDelay
   double targetDelay[2][8];   // samples, 3 to 32765

@@ -73,8 +73,8 @@ inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
   const int32_t write = e.writeIndex;
   const double writeAt = static_cast<double>(write);
   const double glide = e.delayGlide;
-  float (*left)[kLineStride] = e.lines[0];
-  float (*right)[kLineStride] = e.lines[1];
+  float (*left)[kLineLength] = e.lines[0];
+  float (*right)[kLineLength] = e.lines[1];
 
   StereoPair val[8];
   StereoPair sum = {0.0, 0.0};

@@ -117,8 +117,8 @@ void Baseline_BodyOnly(benchmark::State& state) {
   size_t at = 0;
   int32_t write = 0;
   const double glide = e.delayGlide;
-  float (*left)[plomir::kLineStride] = e.lines[0];
-  float (*right)[plomir::kLineStride] = e.lines[1];
+  float (*left)[plomir::kLineLength] = e.lines[0];
+  float (*right)[plomir::kLineLength] = e.lines[1];
   StereoPair sink = {0.0, 0.0};
   for (auto _ : state) {
     for (int i = 0; i < kBlock; ++i) {

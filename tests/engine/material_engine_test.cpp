@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -38,6 +39,25 @@ bool linesAreSilent(const MaterialEngine& e) {
 void playNoise(MaterialEngine& e, int frames) {
   testing::Noise noise(7);
   for (int i = 0; i < frames; ++i) processSample(e, noise.bipolar(), noise.bipolar());
+}
+
+TEST(MaterialEngine, RecordHoldsItsFieldsInOrderWithTwoMebibytesOfLines) {
+  static_assert(sizeof(MaterialEngine::lines) == 2 * 1024 * 1024);
+  const size_t order[] = {offsetof(MaterialEngine, target),       offsetof(MaterialEngine, smoothed),
+                          offsetof(MaterialEngine, shape),        offsetof(MaterialEngine, sampleRate),
+                          offsetof(MaterialEngine, damage),       offsetof(MaterialEngine, lines),
+                          offsetof(MaterialEngine, loopState),    offsetof(MaterialEngine, currentDelay),
+                          offsetof(MaterialEngine, targetDelay),  offsetof(MaterialEngine, feedback),
+                          offsetof(MaterialEngine, dampCoef),     offsetof(MaterialEngine, lowState),
+                          offsetof(MaterialEngine, dcInput),      offsetof(MaterialEngine, dcState),
+                          offsetof(MaterialEngine, writeIndex),   offsetof(MaterialEngine, sampleCounter),
+                          offsetof(MaterialEngine, lfoPhase),     offsetof(MaterialEngine, envelope),
+                          offsetof(MaterialEngine, lowCoef),      offsetof(MaterialEngine, lowEnable),
+                          offsetof(MaterialEngine, texDrive),     offsetof(MaterialEngine, texDiv),
+                          offsetof(MaterialEngine, sideGain),     offsetof(MaterialEngine, outputGain),
+                          offsetof(MaterialEngine, delayGlide)};
+  for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i) EXPECT_LT(order[i - 1], order[i]) << i;
+  EXPECT_EQ(offsetof(MaterialEngine, shape), 40 * sizeof(double));
 }
 
 TEST(MaterialEngine, ConstructionLoadsPresetZeroAtFortyEightKilohertz) {
