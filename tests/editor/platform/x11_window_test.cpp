@@ -2,15 +2,12 @@
 
 #include <poll.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <functional>
-#include <string>
+#include <ostream>
 #include <vector>
 
 #include "editor/platform/platform_window.h"
