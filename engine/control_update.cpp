@@ -12,8 +12,8 @@ namespace {
 
 constexpr double kModeRatios[8] = {1.0, 1.41421356, 1.932, 2.756, 3.59, 4.443, 5.621, 7.113};
 
-// Cell k cracks 0.07 * ((5k) mod 7) above the common threshold, so cells 0
-// and 7 go first and no two neighbours crack together.
+// Cell k cracks 0.07 * ((5k) mod 7) above the common threshold: cells 0 and 7
+// go first, the others follow in a scattered order up to 0.42 higher.
 constexpr double kCellOffsets[8] = {0.07 * 0.0, 0.07 * 5.0, 0.07 * 3.0, 0.07 * 1.0,
                                     0.07 * 6.0, 0.07 * 4.0, 0.07 * 2.0, 0.07 * 0.0};
 
