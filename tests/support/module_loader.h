@@ -37,12 +37,12 @@ inline constexpr const char* kModuleExitName = "ModuleExit";
 
 // One loaded module. Loading and unloading are counted by the platform, so two
 // instances on the same path share one image.
-class LoadedModule {
+class ModuleLibrary {
 public:
-    explicit LoadedModule(const char* path) { load(path); }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-    ~LoadedModule() { unload(); }
+    explicit ModuleLibrary(const char* path) { load(path); }
+    ModuleLibrary(const ModuleLibrary&) = delete;
+    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
+    ~ModuleLibrary() { unload(); }
 
     bool loaded() const { return handle_ != nullptr; }
     // The platform's module handle (HMODULE on Windows), e.g. for class look-ups.

@@ -22,8 +22,9 @@
 namespace {
 
 using namespace Steinberg;
+using Steinberg::Vst::ParamID;
 using plomir::test::kBundlePath;
-using plomir::test::LoadedModule;
+using plomir::test::ModuleLibrary;
 
 constexpr wchar_t kSurfaceClass[] = L"PLOMIR_0_1_2_Surface";
 constexpr wchar_t kHostFrameClass[] = L"PlomirTestHostFrame";
@@ -59,9 +60,9 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
     return os << ")";
 }
 
-Call begin(ParamID id) { return {Call::kBegin, id, 0.0}; }
-Call perform(ParamID id, double v) { return {Call::kPerform, id, v}; }
-Call end(ParamID id) { return {Call::kEnd, id, 0.0}; }
+Call began(ParamID id) { return {Call::kBegin, id, 0.0}; }
+Call performed(ParamID id, double v) { return {Call::kPerform, id, v}; }
+Call ended(ParamID id) { return {Call::kEnd, id, 0.0}; }
 
 // Records the edits in the order the editor makes them; answers only for
 // IComponentHandler, so no group edit brackets them.
@@ -78,15 +79,15 @@ public:
     uint32 PLUGIN_API addRef() override { return static_cast<uint32>(++refs); }
     uint32 PLUGIN_API release() override { return static_cast<uint32>(--refs); }
     tresult PLUGIN_API beginEdit(Vst::ParamID id) override {
-        calls.push_back(begin(id));
+        calls.push_back(began(id));
         return kResultOk;
     }
     tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue v) override {
-        calls.push_back(perform(id, v));
+        calls.push_back(performed(id, v));
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(Vst::ParamID id) override {
-        calls.push_back(end(id));
+        calls.push_back(ended(id));
         return kResultOk;
     }
     tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
@@ -290,7 +291,7 @@ protected:
     }
     FrameState idleAtLastMessage() const { return {false, -1, lastMessageX, lastMessageY}; }
 
-    LoadedModule module{kBundlePath};
+    ModuleLibrary module{kBundlePath};
     IPluginFactory* factory = nullptr;
     Vst::IEditController* controller = nullptr;
     HostContext context;
@@ -331,8 +332,10 @@ TEST_F(EditorHost, TimerTicksShowHostChanges) {
     const std::vector<double> before = values();
     ASSERT_EQ(controller->setParamNormalized(plomir::kParamMix, 0.1), kResultOk);
     ASSERT_EQ(controller->setParamNormalized(plomir::kParamDamage, 0.8), kResultOk);
+    const std::vector<uint32_t> oldFrame = referenceFrame(before.data(), {});
+    ASSERT_FALSE(samePixels(oldFrame, referenceFrame(values().data(), {}))) << "the change must be visible";
     // Nothing has run the message loop since the change: the old frame is still up.
-    EXPECT_TRUE(samePixels(readWindowPixels(surface), referenceFrame(before.data(), {})));
+    EXPECT_TRUE(samePixels(readWindowPixels(surface), oldFrame));
     EXPECT_TRUE(showsFrame({}));
     EXPECT_TRUE(handler.calls.empty());
 }
@@ -346,7 +349,7 @@ TEST_F(EditorHost, GestureFieldPressSetsBendAndForceAndReleaseEndsBoth) {
     EXPECT_TRUE(showsFrame({false, -2, 339, 295}));
     send(WM_LBUTTONUP, 0, 339, 295);
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(handler.calls, (std::vector<Call>{begin(0), begin(1), perform(0, 0.5), perform(1, 0.5), end(0), end(1)}));
+    EXPECT_EQ(handler.calls, (std::vector<Call>{began(0), began(1), performed(0, 0.5), performed(1, 0.5), ended(0), ended(1)}));
     EXPECT_TRUE(showsFrame(idleAtLastMessage()));
 }
 
@@ -372,8 +375,8 @@ TEST_F(EditorHost, KnobDragScalesByShiftAtEveryMove) {
     send(WM_MOUSEMOVE, MK_LBUTTON, x, y - 1000);
     EXPECT_EQ(value(id), 1.0);
     send(WM_LBUTTONUP, 0, x, y - 1000);
-    EXPECT_EQ(handler.calls, (std::vector<Call>{begin(id), perform(id, plain), perform(id, fine), perform(id, 1.0),
-                                                end(id)}));
+    EXPECT_EQ(handler.calls, (std::vector<Call>{began(id), performed(id, plain), performed(id, fine), performed(id, 1.0),
+                                                ended(id)}));
     EXPECT_TRUE(showsFrame(idleAtLastMessage()));
 
     handler.calls.clear();
@@ -397,7 +400,7 @@ TEST_F(EditorHost, DoubleClickResetsAKnobToItsDefault) {
 
     EXPECT_EQ(value(id), defaultValue);
     EXPECT_EQ(handler.calls,
-              (std::vector<Call>{begin(id), end(id), begin(id), perform(id, defaultValue), end(id)}));
+              (std::vector<Call>{began(id), ended(id), began(id), performed(id, defaultValue), ended(id)}));
     EXPECT_TRUE(showsFrame(idleAtLastMessage()));
 }
 
@@ -418,9 +421,9 @@ TEST_F(EditorHost, WheelPointIsTakenFromScreenCoordinates) {
     wheel(400, 610, 120);
     const double mixUp = mix + 1.0 * 0.02;
     EXPECT_EQ(value(plomir::kParamMix), mixUp);
-    EXPECT_EQ(handler.calls, (std::vector<Call>{begin(id), perform(id, up), end(id), begin(id), perform(id, down),
-                                                end(id), begin(plomir::kParamMix),
-                                                perform(plomir::kParamMix, mixUp), end(plomir::kParamMix)}));
+    EXPECT_EQ(handler.calls, (std::vector<Call>{began(id), performed(id, up), ended(id), began(id), performed(id, down),
+                                                ended(id), began(plomir::kParamMix),
+                                                performed(plomir::kParamMix, mixUp), ended(plomir::kParamMix)}));
 
     handler.calls.clear();
     click(400, 610);
@@ -435,7 +438,7 @@ TEST_F(EditorHost, RemovedDestroysTheWindowAndAReattachOpensANewOne) {
     send(WM_LBUTTONDOWN, MK_LBUTTON, knob.centerX, knob.centerY);
 
     EXPECT_EQ(view->removed(), kResultOk);
-    EXPECT_EQ(handler.calls, (std::vector<Call>{begin(knob.paramId), end(knob.paramId)}));
+    EXPECT_EQ(handler.calls, (std::vector<Call>{began(knob.paramId), ended(knob.paramId)}));
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(surfaceOf(frame), nullptr);
     EXPECT_FALSE(surfaceClassRegistered()) << "the last editor window closed";
@@ -453,7 +456,7 @@ TEST_F(EditorHost, FinalReleaseWhileDraggingEndsTheEditAndUnregistersTheClass) {
 
     EXPECT_EQ(view->release(), 0u);
     view = nullptr;
-    EXPECT_EQ(handler.calls, (std::vector<Call>{begin(knob.paramId), end(knob.paramId)}));
+    EXPECT_EQ(handler.calls, (std::vector<Call>{began(knob.paramId), ended(knob.paramId)}));
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(surfaceClassRegistered());
     pumpMessages(100);

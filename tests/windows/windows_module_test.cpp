@@ -20,7 +20,7 @@ namespace {
 
 using namespace Steinberg;
 using plomir::test::kBundlePath;
-using plomir::test::LoadedModule;
+using plomir::test::ModuleLibrary;
 
 constexpr uint32_t kWinInvalidArgument = 0x80070057u;
 constexpr uint32_t kWinNoInterface = 0x80004002u;
@@ -61,7 +61,7 @@ protected:
     }
     HMODULE image() const { return static_cast<HMODULE>(module.nativeHandle()); }
 
-    LoadedModule module{kBundlePath};
+    ModuleLibrary module{kBundlePath};
     IPluginFactory* factory = nullptr;
     TUID processorCid{};
     TUID controllerCid{};
@@ -91,7 +91,7 @@ TEST_F(WindowsModule, RefusedCallsReturnTheComValues) {
     TUID unknownCid{};
     std::memset(unknownCid, 0x5A, sizeof unknownCid);
 
-    IEditController* controller = nullptr;
+    Vst::IEditController* controller = nullptr;
     ASSERT_EQ(factory->createInstance(controllerCid, Vst::IEditController_iid, reinterpret_cast<void**>(&controller)),
               kResultOk);
     HostContext context;

@@ -17,3 +17,46 @@ if(TARGET plomir_editor_draw)
   target_compile_definitions(windows_editor_host PRIVATE PLOMIR_BUNDLE_PATH="$<TARGET_FILE:PLOMIR>")
   add_dependencies(windows_editor_host PLOMIR)
 endif()
+
+# The test programs that make up the Windows run. Host-level tests load the
+# real DLL through the portable loader; the unit tests run the same libraries
+# compiled for Windows. Every other program under tests/ depends on Linux (ELF
+# symbol tables, replacing the C allocator, X11, libsndfile, the Linux run-loop
+# faces) and stays out: it is not built here and CTest does not list it.
+if(NOT DEFINED PLOMIR_WINDOWS_TESTS)
+  set(PLOMIR_WINDOWS_TESTS
+    windows_module_test windows_editor_host
+    factory_test processor_host_test controller_host_test
+    memory_test numerics_test param_table_test state_chunk_test plomir_engine_tests
+    processor_handover_test editor_test draw_primitives_test editor_frame_test)
+endif()
+
+# Starting a program under wine costs far more than a test case, so CTest runs
+# each program once with all its cases instead of once per discovered case.
+function(plomir_run_whole_programs dir recurse)
+  if(recurse)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+      plomir_run_whole_programs(${sub} TRUE)
+    endforeach()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(includes DIRECTORY ${dir} PROPERTY TEST_INCLUDE_FILES)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    if(target IN_LIST PLOMIR_WINDOWS_TESTS)
+      list(FILTER includes EXCLUDE REGEX "/${target}\\[[0-9]+\\]_include\\.cmake$")
+      get_target_property(binary_dir ${target} BINARY_DIR)
+      add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${binary_dir})
+    elseif(recurse)
+      list(FILTER includes EXCLUDE REGEX "/${target}\\[[0-9]+\\]_include\\.cmake$")
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
+  endforeach()
+  set_property(DIRECTORY ${dir} PROPERTY TEST_INCLUDE_FILES ${includes})
+endfunction()
+plomir_run_whole_programs(${CMAKE_SOURCE_DIR} FALSE)
+plomir_run_whole_programs(${CMAKE_SOURCE_DIR}/tests TRUE)
