@@ -19,13 +19,17 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocatorCalls{0};
 
+}  // namespace
+
+#if PLOMIR_COUNTS_ALLOCATIONS
+namespace {
+
 void count() {
   if (counting.load(std::memory_order_relaxed)) allocatorCalls.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
 
-#if PLOMIR_COUNTS_ALLOCATIONS
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
