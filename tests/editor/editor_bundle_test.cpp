@@ -16,7 +16,7 @@ using namespace Steinberg;
 
 class EditorBundleTest : public ::testing::Test {
 protected:
-    LoadedModule module{kBundlePath};
+    ModuleLibrary module{kBundlePath};
     IPluginFactory* factory = nullptr;
     Vst::IEditController* controller = nullptr;
     RecordingHandler handler{false};
