@@ -43,13 +43,13 @@ bool usableQueue(IParamValueQueue* q, uint32_t& id, int32& pointCount) {
 }
 
 // Without an engine only the last value of each queue matters; it lands in
-// currentValues, from which the engine is built later.
+// currentValues, from which the engine is built later. Only the values a
+// change sets are written, so a state loaded meanwhile keeps the others.
 void flushWithoutEngine(MaterialProcessor& p, IParameterChanges* changes) {
   if (!changes) return;
   int32 n = changes->getParameterCount();
   if (n > kMaxFlushQueues) n = kMaxFlushQueues;
-  double values[kEditableParamCount];
-  for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = loadStateValue(p.currentValues.values[id]);
+  double* current = p.currentValues.values;
   for (int pass = 0; pass < 2; ++pass) {
     for (int32 index = 0; index < n; ++index) {
       IParamValueQueue* q = changes->getParameterData(index);
@@ -62,14 +62,18 @@ void flushWithoutEngine(MaterialProcessor& p, IParameterChanges* changes) {
       if (q->getPoint(count - 1, offset, value) != kResultOk) continue;
       if (!(value < 1e300 && value > -1e300)) continue;
       const double v = snapParamValue(id, value);
-      if (id == kParamMaterialPreset) {
-        applyMaterialPreset(values, presetIndexOf(v));
-      } else {
-        values[id] = v;
+      if (id != kParamMaterialPreset) {
+        storeStateValue(current[id], v);
+        continue;
       }
+      // The preset's values, marked against a value no parameter can hold.
+      double recalled[kEditableParamCount];
+      for (double& r : recalled) r = -1.0;
+      applyMaterialPreset(recalled, presetIndexOf(v));
+      for (uint32_t k = 0; k < kEditableParamCount; ++k)
+        if (recalled[k] != -1.0) storeStateValue(current[k], recalled[k]);
     }
   }
-  for (uint32_t id = 0; id < kEditableParamCount; ++id) storeStateValue(p.currentValues.values[id], values[id]);
 }
 
 inline bool isSwitch(int32_t id) {
