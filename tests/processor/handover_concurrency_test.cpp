@@ -60,8 +60,11 @@ TEST(HandoverConcurrencyTest, StatesCrossWholeWhileBlocksAreProcessed) {
 
   constexpr int kWrites = 1500;
   std::atomic<bool> done{false};
+  std::atomic<bool> audioStarted{false};
   std::atomic<int> badChunks{0};
   std::thread writer([&] {
+    // Without this the writer can finish before the audio thread is scheduled.
+    while (!audioStarted.load()) std::this_thread::yield();
     MemoryStream in;
     MemoryStream out;
     for (int k = 1; k <= kWrites; ++k) {
@@ -100,15 +103,17 @@ TEST(HandoverConcurrencyTest, StatesCrossWholeWhileBlocksAreProcessed) {
   int torn = 0;
   double lastSeen = -1.0;
   int changes = 0;
-  while (!done.load()) {
+  do {
     if (static_cast<IAudioProcessor*>(p)->process(data) != kResultOk) break;
     ++blocks;
+    audioStarted.store(true);
     if (p->appliedSeq != 0) {
       if (!wholeState(*p->engine)) ++torn;
       if (p->engine->target[kParamBend] != lastSeen) ++changes;
       lastSeen = p->engine->target[kParamBend];
     }
-  }
+  } while (!done.load());
+  audioStarted.store(true);
   writer.join();
   EXPECT_EQ(badChunks.load(), 0);
   EXPECT_EQ(torn, 0);
