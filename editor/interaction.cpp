@@ -1,6 +1,7 @@
 #include "editor/interaction.h"
 
 #include "controller/material_controller.h"
+#include "editor/host_edits.h"
 #include "editor/draw/knob.h"
 #include "editor/material_view.h"
 #include "editor/preset_actions.h"
@@ -10,20 +11,6 @@
 namespace plomir {
 
 namespace {
-
-// The host may swap or drop its handler from inside any call, so it is looked
-// up again before every call rather than kept across them.
-void hostBeginEdit(MaterialController& controller, uint32_t id) {
-    if (controller.componentHandler != nullptr) controller.componentHandler->beginEdit(id);
-}
-
-void hostPerformEdit(MaterialController& controller, uint32_t id, double value) {
-    if (controller.componentHandler != nullptr) controller.componentHandler->performEdit(id, value);
-}
-
-void hostEndEdit(MaterialController& controller, uint32_t id) {
-    if (controller.componentHandler != nullptr) controller.componentHandler->endEdit(id);
-}
 
 bool inside(int32_t x, int32_t y, int32_t left, int32_t right, int32_t top, int32_t bottom) {
     return x >= left && x <= right && y >= top && y <= bottom;

@@ -1,6 +1,7 @@
 #include "editor/preset_actions.h"
 
 #include "controller/material_controller.h"
+#include "editor/host_edits.h"
 #include "module/interface_ids.h"
 #include "params/param_table.h"
 
@@ -14,18 +15,6 @@ namespace {
 
 bool inSet(uint32_t id, bool keepMixAndOutput) {
     return !(keepMixAndOutput && (id == kParamMix || id == kParamOutput));
-}
-
-void hostBeginEdit(MaterialController& controller, uint32_t id) {
-    if (controller.componentHandler != nullptr) controller.componentHandler->beginEdit(id);
-}
-
-void hostPerformEdit(MaterialController& controller, uint32_t id, double value) {
-    if (controller.componentHandler != nullptr) controller.componentHandler->performEdit(id, value);
-}
-
-void hostEndEdit(MaterialController& controller, uint32_t id) {
-    if (controller.componentHandler != nullptr) controller.componentHandler->endEdit(id);
 }
 
 uint64_t seedFor(const MaterialController& controller) {

@@ -39,19 +39,18 @@ bool equalsAscii(const Steinberg::char16* s, const char* word) {
   return s[i] == 0;
 }
 
-// Appends the decimal digits of n at text[pos]; returns the new end.
-int writeUnsigned(char* text, int pos, uint64_t n) {
+}  // namespace
+
+char* writeDecimalDigits(uint64_t n, char* out) {
   char digits[20];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  while (count > 0) text[pos++] = digits[--count];
-  return pos;
+  while (count > 0) *out++ = digits[--count];
+  return out;
 }
-
-}  // namespace
 
 double paramToPlain(uint32_t id, double x) {
   x = clamp01(x);
@@ -140,7 +139,7 @@ void formatParamValue(uint32_t id, double x, char* text) {
   const uint64_t scale = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
   if (v > 10000000.0) v = 10000000.0;
   const uint64_t n = static_cast<uint64_t>(static_cast<double>(scale) * v + 0.5);
-  pos = writeUnsigned(text, pos, n / scale);
+  pos = static_cast<int>(writeDecimalDigits(n / scale, text + pos) - text);
   if (decimals > 0) {
     text[pos++] = '.';
     uint64_t fraction = n % scale;

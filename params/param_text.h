@@ -13,6 +13,9 @@ double plainToParam(uint32_t id, double plain);
 
 // Writes the value text (no unit) into a 64-byte buffer, zero-terminated.
 void formatParamValue(uint32_t id, double x, char* text);
+// Writes n in decimal without leading zeros ("0" for zero, at most 20
+// digits, no terminator); returns the position after the last digit.
+char* writeDecimalDigits(uint64_t n, char* out);
 // Reads a decimal number from the start of a zero-terminated UTF-16 string;
 // out is written only on success.
 bool parseParamNumber(const Steinberg::char16* s, double& out);

@@ -7,6 +7,7 @@
 #include "editor/draw/primitives.h"
 #include "module/numerics.h"
 #include "params/param_table.h"
+#include "params/param_text.h"
 
 namespace plomir {
 
@@ -25,17 +26,6 @@ uint64_t roundedMagnitude(double v, double scale) {
   if (!(m == m)) m = 0.0;
   if (m > 10000000.0) m = 10000000.0;
   return static_cast<uint64_t>(m * scale + 0.5);
-}
-
-char* writeDigits(uint64_t n, char* out) {
-  char reversed[20];
-  int32_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) *out++ = reversed[--count];
-  return out;
 }
 
 void drawSlider(Canvas& canvas, int32_t x, int32_t length, const char* caption, const char* valueText,
@@ -116,7 +106,7 @@ void drawMaterialList(Canvas& canvas, int32_t material) {
 void integerText(double v, char* text) {
   char* out = text;
   if (v < 0.0) *out++ = '-';
-  out = writeDigits(roundedMagnitude(v, 1.0), out);
+  out = writeDecimalDigits(roundedMagnitude(v, 1.0), out);
   *out = 0;
 }
 
@@ -124,7 +114,7 @@ void oneDecimalText(double v, char* text) {
   char* out = text;
   if (v < 0.0) *out++ = '-';
   const uint64_t tenths = roundedMagnitude(v, 10.0);
-  out = writeDigits(tenths / 10, out);
+  out = writeDecimalDigits(tenths / 10, out);
   *out++ = '.';
   *out++ = static_cast<char>('0' + tenths % 10);
   *out = 0;
