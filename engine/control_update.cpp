@@ -114,6 +114,9 @@ void controlUpdate(MaterialEngine& e, bool init) {
   e.texDiv = 1.0 + 2.3 * s[kParamTexture];
   e.outputGain = fastExp2((24.0 * clamp01(s[kParamOutput]) - 18.0) / kDecibelsPerOctave);
   e.sideGain = 1.6 * width;
+  e.attackCoef = 1.0 / (0.002 * rateHz + 1.0);
+  e.releaseCoef = 1.0 / (0.085 * rateHz + 1.0);
+  e.sampleGlide = 1.0 / (0.008 * rateHz + 1.0);
 }
 
 }  // namespace plomir

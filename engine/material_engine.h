@@ -39,6 +39,12 @@ struct MaterialEngine {
   double sideGain;
   double outputGain;
   double delayGlide;
+  // Per-sample coefficients of the envelope and of the Mix, Output and Bypass
+  // glides; they depend on the sample rate alone, so the control update keeps
+  // them instead of every sample dividing again.
+  double attackCoef;
+  double releaseCoef;
+  double sampleGlide;
 };
 
 // Zero-filled, preset 0 loaded, tuned to 48 kHz; null when out of memory.

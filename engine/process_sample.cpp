@@ -138,16 +138,13 @@ inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
 StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   const double dryL = conditionInput(inL);
   const double dryR = conditionInput(inR);
-  const double rate = e.sampleRate;
 
   const double level = (magnitude(dryL) + magnitude(dryR)) / 2.0;
-  // Attack or release is a coin toss on noisy input: pick the time constant
-  // without a branch and divide once.
-  const double span = level > e.envelope ? 0.002 : 0.085;
-  const double follow = 1.0 / (span * rate + 1.0);
+  // Attack or release is a coin toss on noisy input: pick without a branch.
+  const double follow = level > e.envelope ? e.attackCoef : e.releaseCoef;
   e.envelope = flushed((level - e.envelope) * follow + e.envelope);
 
-  const double g = 1.0 / (0.008 * rate + 1.0);
+  const double g = e.sampleGlide;
   e.smoothed[kParamMix] = flushed((e.target[kParamMix] - e.smoothed[kParamMix]) * g + e.smoothed[kParamMix]);
   e.smoothed[kParamOutput] =
       flushed((e.target[kParamOutput] - e.smoothed[kParamOutput]) * g + e.smoothed[kParamOutput]);
