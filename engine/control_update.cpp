@@ -93,11 +93,11 @@ void controlUpdate(MaterialEngine& e, bool init) {
     const double spread = width * step * n;
     const double left = clampRange(rateHz / ((1.0 - spread) * f), 3.0, 32765.0);
     const double right = clampRange(rateHz / (f * (1.0 + spread)), 3.0, 32765.0);
-    e.targetDelay[0][k] = left;
-    e.targetDelay[1][k] = right;
+    e.targetDelay[k][0] = left;
+    e.targetDelay[k][1] = right;
     if (init) {
-      e.currentDelay[0][k] = left;
-      e.currentDelay[1][k] = right;
+      e.currentDelay[k][0] = left;
+      e.currentDelay[k][1] = right;
     }
     e.feedback[k] = clampRange(fastExp2((left / rateHz) * kDecadesToExp2 / t60), 0.0, 0.992) *
                     (1.0 - 0.07 * shape.cells[k]);

@@ -47,7 +47,7 @@ void clearBuffers(MaterialEngine& e) {
     for (auto& line : channel)
       for (float& s : line) s = 0.0f;
   for (int c = 0; c < 2; ++c) {
-    for (int k = 0; k < 8; ++k) e.loopState[c][k] = 0.0;
+    for (int k = 0; k < 8; ++k) e.loopState[k][c] = 0.0;
     e.lowState[c] = 0.0;
     e.dcInput[c] = 0.0;
     e.dcState[c] = 0.0;

@@ -20,9 +20,11 @@ struct MaterialEngine {
   double sampleRate;    // Hz, 8000 to 192000
   double damage;        // mean of the cells, refreshed every control update
   float lines[2][8][kLineLength];  // channel-major circular delay lines
-  double loopState[2][8];
-  double currentDelay[2][8];  // samples, gliding toward targetDelay
-  double targetDelay[2][8];   // samples, 3 to 32765
+  // Line-major with left and right side by side, so that the body loads and
+  // stores both channels of a line as one pair.
+  double loopState[8][2];
+  double currentDelay[8][2];  // samples, gliding toward targetDelay
+  double targetDelay[8][2];   // samples, 3 to 32765
   double feedback[8];         // loop gain per line, shared by both channels
   double dampCoef[8];         // loop lowpass coefficient per line
   double lowState[2];

@@ -50,16 +50,28 @@ inline StereoPair softLimit(StereoPair x) {
   return reinterpret_cast<StereoPair>(chosen & finite);
 }
 
-inline StereoPair loadPair(const double (&a)[2][8], int i) { return StereoPair{a[0][i], a[1][i]}; }
+// The record only promises 8-byte alignment for its pairs.
+typedef double UnalignedPair __attribute__((vector_size(16), aligned(8)));
 
-inline void storePair(double (&a)[2][8], int i, StereoPair v) {
-  a[0][i] = v[0];
-  a[1][i] = v[1];
+inline StereoPair loadPair(const double (&a)[8][2], int i) {
+  return *reinterpret_cast<const UnalignedPair*>(a[i]);
 }
 
+inline void storePair(double (&a)[8][2], int i, StereoPair v) { *reinterpret_cast<UnalignedPair*>(a[i]) = v; }
+
+// What the line writes of a frame need from its reads. The writes wait until
+// the frame's output is on its way: that output hangs on one long chain of
+// dependent steps (fold, DC blocker, limiter), and the writes, which nothing
+// else in the frame reads, fill the time the chain leaves idle.
+struct PendingWrites {
+  StereoPair val[8];
+  StereoPair sum;
+  StereoPair x;
+};
+
 // Both channels from their conditioned inputs to their wet signals, before
-// the width stage.
-inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
+// the width stage; the line writes are left in pending.
+inline StereoPair runBody(MaterialEngine& e, StereoPair m, PendingWrites& pending) {
   StereoPair lowState = StereoPair{e.lowState[0], e.lowState[1]};
   lowState = pairFlushed((m - lowState) * e.lowCoef + lowState, kFlushLevel);
   e.lowState[0] = lowState[0];
@@ -68,16 +80,15 @@ inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
   const StereoPair hi = m - low;
 
   const StereoPair v = e.texDrive * hi;
-  const StereoPair x = v / (1.0 + 0.28 * pairAbs(v)) / e.texDiv;
+  pending.x = v / (1.0 + 0.28 * pairAbs(v)) / e.texDiv;
 
-  const int32_t write = e.writeIndex;
-  const double writeAt = static_cast<double>(write);
+  const double writeAt = static_cast<double>(e.writeIndex);
   const double glide = e.delayGlide;
   float (*left)[kLineLength] = e.lines[0];
   float (*right)[kLineLength] = e.lines[1];
 
-  StereoPair val[8];
   StereoPair sum = {0.0, 0.0};
+  StereoPair tap = {0.0, 0.0};
   for (int i = 0; i < 8; ++i) {
     StereoPair d = loadPair(e.currentDelay, i);
     d = (loadPair(e.targetDelay, i) - d) * glide + d;
@@ -93,26 +104,16 @@ inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
     const StereoPair loop = loadPair(e.loopState, i);
     const StereoPair s = pairFlushed((r - loop) * e.dampCoef[i] + loop, kFlushLevel);
     storePair(e.loopState, i, s);
-    val[i] = s;
+    pending.val[i] = s;
     sum = sum + s;
+    tap = tap + s * kTapWeights[i];
   }
-
-  const double damage = e.damage;
-  StereoPair tap = {0.0, 0.0};
-  for (int k = 0; k < 8; ++k) {
-    const StereoPair reflected = 0.25 * sum - val[k];
-    const StereoPair q = reflected + damage * (val[k ^ 1] - reflected);
-    const StereoPair w = q * e.feedback[k] + kExciteWeights[k] * x;
-    const StereoPair saturated = w / (1.0 + 0.025 * pairAbs(w));
-    left[k][write] = static_cast<float>(saturated[0]);
-    right[k][write] = static_cast<float>(saturated[1]);
-    tap = tap + val[k] * kTapWeights[k];
-  }
+  pending.sum = sum;
 
   const StereoPair z = hi + (0.78 * tap - hi) * (0.48 + 0.49 * e.smoothed[kParamForce]);
 
   const double texture = e.smoothed[kParamTexture];
-  const double amount = 0.52 * texture * damage;
+  const double amount = 0.52 * texture * e.damage;
   StereoPair b;
   if (amount != 0.0) {
     const StereoPair phi = (9.0 * texture + 2.1) * z;
@@ -131,6 +132,22 @@ inline StereoPair runBody(MaterialEngine& e, StereoPair m) {
   e.dcInput[0] = b[0];
   e.dcInput[1] = b[1];
   return low + dc;
+}
+
+// The feedback of every line into its slot at write; reads and writes never
+// meet, since every delay is at least 3 samples.
+inline void writeLines(MaterialEngine& e, const PendingWrites& pending, int32_t write) {
+  const double damage = e.damage;
+  float (*left)[kLineLength] = e.lines[0];
+  float (*right)[kLineLength] = e.lines[1];
+  for (int k = 0; k < 8; ++k) {
+    const StereoPair reflected = 0.25 * pending.sum - pending.val[k];
+    const StereoPair q = reflected + damage * (pending.val[k ^ 1] - reflected);
+    const StereoPair w = q * e.feedback[k] + kExciteWeights[k] * pending.x;
+    const StereoPair saturated = w / (1.0 + 0.025 * pairAbs(w));
+    left[k][write] = static_cast<float>(saturated[0]);
+    right[k][write] = static_cast<float>(saturated[1]);
+  }
 }
 
 }  // namespace
@@ -156,8 +173,8 @@ StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   e.sampleCounter = static_cast<int32_t>(count + 1u);
 
   const StereoPair dry = {dryL, dryR};
-  const StereoPair y = runBody(e, dry);
-  e.writeIndex = (e.writeIndex + 1) & kLineMask;
+  PendingWrites pending;
+  const StereoPair y = runBody(e, dry, pending);
 
   const double mid = (y[0] + y[1]) / 2.0;
   const double side = (y[0] - y[1]) / 2.0 * e.sideGain;
@@ -177,6 +194,10 @@ StereoSample processSample(MaterialEngine& e, double inL, double inR) {
       e.target[kParamBypass] < 0.5) {
     out = dry;
   }
+
+  const int32_t write = e.writeIndex;
+  writeLines(e, pending, write);
+  e.writeIndex = (write + 1) & kLineMask;
   return {out[0], out[1]};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 namespace plomir {
@@ -26,9 +28,22 @@ inline StereoPair pairMasked(StereoMask mask, StereoPair b) {
   return reinterpret_cast<StereoPair>(reinterpret_cast<StereoMask>(b) & mask);
 }
 
+// Masks are combined and applied with the SSE2 bit operations themselves:
+// written as plain vector arithmetic, a mask combined from two comparisons is
+// rebuilt lane by lane through integer registers.
+inline StereoMask maskBoth(StereoMask a, StereoMask b) {
+  return reinterpret_cast<StereoMask>(_mm_and_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
+}
+
+// b and not a.
+inline StereoMask maskButNot(StereoMask a, StereoMask b) {
+  return reinterpret_cast<StereoMask>(_mm_andnot_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
+}
+
 inline StereoPair pairSelect(StereoMask mask, StereoPair a, StereoPair b) {
-  return reinterpret_cast<StereoPair>((reinterpret_cast<StereoMask>(a) & mask) |
-                                      (reinterpret_cast<StereoMask>(b) & ~mask));
+  const __m128d m = reinterpret_cast<__m128d>(mask);
+  return reinterpret_cast<StereoPair>(
+      _mm_or_pd(_mm_and_pd(m, reinterpret_cast<__m128d>(a)), _mm_andnot_pd(m, reinterpret_cast<__m128d>(b))));
 }
 
 // fastSin of both lanes, operation for operation, with selects in place of
@@ -38,17 +53,23 @@ inline StereoPair fastSinPair(StereoPair x) {
   constexpr double kTwoPi = 6.283185307179586;
   constexpr double kPi = 3.141592653589793;
   constexpr double kHalfPi = 1.5707963267948966;
+  constexpr double kTwo52 = 4503599627370496.0;
   const StereoPair q = x / kTwoPi;
-  const StereoMask whole = (q < 4503599627370496.0) & (q > -4503599627370496.0);
-  // Only lanes below 2^52 go through the integer; the others (and NaN) keep q.
-  const StereoPair safe = pairMasked(whole, q);
-  const StereoPair truncated = {static_cast<double>(static_cast<int64_t>(safe[0])),
-                                static_cast<double>(static_cast<int64_t>(safe[1]))};
+  const StereoMask whole = maskBoth(q < kTwo52, q > -kTwo52);
+  // Truncation toward zero without leaving the register: below 2^52, adding
+  // and removing 2^52 rounds the magnitude to a whole number exactly, and one
+  // step down where that rounded up gives the truncated magnitude. 0 - t
+  // restores the sign and turns a zero into +0, as the integer round trip
+  // does. The other lanes (and NaN) keep q.
+  const StereoPair a = pairAbs(q);
+  StereoPair t = (a + kTwo52) - kTwo52;
+  t = t - pairMasked(t > a, StereoPair{1.0, 1.0});
+  const StereoPair truncated = pairSelect(q < 0.0, 0.0 - t, t);
   StereoPair r = x - pairSelect(whole, truncated, q) * kTwoPi;
   r = pairSelect(r > kPi, r - kTwoPi, r);
   r = pairSelect(r < -kPi, r + kTwoPi, r);
   const StereoMask high = r > kHalfPi;
-  const StereoMask low = ~high & (r < -kHalfPi);
+  const StereoMask low = maskButNot(high, r < -kHalfPi);
   r = pairSelect(high, kPi - r, pairSelect(low, -kPi - r, r));
   const StereoPair g = r * r;
   return (((((g * -2.505210838544172e-8 + 2.7557319223985893e-6) * g + -0.0001984126984126984) * g +

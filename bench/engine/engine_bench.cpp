@@ -110,8 +110,8 @@ void Baseline_BodyOnly(benchmark::State& state) {
   StereoPair target[8];
   StereoPair loop[8] = {};
   for (int k = 0; k < 8; ++k) {
-    delay[k] = StereoPair{e.currentDelay[0][k], e.currentDelay[1][k]};
-    target[k] = StereoPair{e.targetDelay[0][k], e.targetDelay[1][k]};
+    delay[k] = StereoPair{e.currentDelay[k][0], e.currentDelay[k][1]};
+    target[k] = StereoPair{e.targetDelay[k][0], e.targetDelay[k][1]};
   }
   const std::vector<double>& n = noise();
   size_t at = 0;
@@ -165,7 +165,7 @@ void Baseline_BodyOnlyScalar(benchmark::State& state) {
   double delay[2][8];
   double loop[2][8] = {};
   for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < 8; ++k) delay[c][k] = e.currentDelay[c][k];
+    for (int k = 0; k < 8; ++k) delay[c][k] = e.currentDelay[k][c];
   const std::vector<double>& n = noise();
   size_t at = 0;
   int32_t write = 0;
@@ -178,7 +178,7 @@ void Baseline_BodyOnlyScalar(benchmark::State& state) {
         double val[8];
         double sum = 0.0;
         for (int k = 0; k < 8; ++k) {
-          const double d = (e.targetDelay[c][k] - delay[c][k]) * glide + delay[c][k];
+          const double d = (e.targetDelay[k][c] - delay[c][k]) * glide + delay[c][k];
           delay[c][k] = d;
           double p = static_cast<double>(write) - d;
           if (p < 0.0) p = p + 32768.0;

@@ -20,11 +20,11 @@ TEST(ControlUpdate, PlainSettingRingsOnExactHarmonicsOfFortyHertz) {
   EnginePtr e = makeEngine(kPlainSetting, 48000.0);
   const double delays[8] = {1200.0, 600.0, 400.0, 300.0, 240.0, 200.0, 48000.0 / 280.0, 150.0};
   for (int k = 0; k < 8; ++k) {
-    EXPECT_EQ(e->targetDelay[0][k], delays[k]) << k;
-    EXPECT_EQ(e->targetDelay[1][k], delays[k]) << k;
-    EXPECT_EQ(e->currentDelay[0][k], delays[k]) << k;
+    EXPECT_EQ(e->targetDelay[k][0], delays[k]) << k;
+    EXPECT_EQ(e->targetDelay[k][1], delays[k]) << k;
+    EXPECT_EQ(e->currentDelay[k][0], delays[k]) << k;
   }
-  EXPECT_NEAR(e->targetDelay[0][6], 171.4286, 5e-5);
+  EXPECT_NEAR(e->targetDelay[6][0], 171.4286, 5e-5);
   EXPECT_EQ(e->shape.bendPosition, 0.0);
   // T60 of 0.06 s: 60 dB over 0.06 s, taken over one trip round each line.
   EXPECT_NEAR(e->feedback[0], 0.056234, 5e-7);
@@ -43,8 +43,8 @@ TEST(ControlUpdate, PresetZeroCoefficientsAtFortyEightKilohertz) {
   const double left[8] = {398.283, 235.031, 163.140, 119.074, 93.678, 77.092, 63.760, 53.202};
   const double right[8] = {397.472, 234.074, 162.145, 118.106, 92.727, 76.154, 62.856, 52.340};
   for (int k = 0; k < 8; ++k) {
-    EXPECT_NEAR(e->targetDelay[0][k], left[k], 5e-4) << k;
-    EXPECT_NEAR(e->targetDelay[1][k], right[k], 5e-4) << k;
+    EXPECT_NEAR(e->targetDelay[k][0], left[k], 5e-4) << k;
+    EXPECT_NEAR(e->targetDelay[k][1], right[k], 5e-4) << k;
   }
   EXPECT_NEAR(e->feedback[0], 0.97793, 5e-6);
   EXPECT_NEAR(e->feedback[1], 0.98692, 5e-6);
@@ -96,7 +96,7 @@ TEST(ControlUpdate, ZeroWidthGivesIdenticalDelaysEvenWhenDamaged) {
   for (int k = 0; k < 8; ++k) e->shape.cells[k] = 0.9;
   controlUpdate(*e, false);
   EXPECT_GT(e->damage, 0.0);
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(e->targetDelay[0][k], e->targetDelay[1][k]) << k;
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(e->targetDelay[k][0], e->targetDelay[k][1]) << k;
 }
 
 TEST(ControlUpdate, HoldShapeFreezesTheShapeWhileTheLfoRuns) {
@@ -110,12 +110,12 @@ TEST(ControlUpdate, HoldShapeFreezesTheShapeWhileTheLfoRuns) {
   e->envelope = 1.0;
   const ShapeState held = e->shape;
   const double phase = e->lfoPhase;
-  const double delay = e->targetDelay[0][2];
+  const double delay = e->targetDelay[2][0];
   e->target[kParamBodyTune] = 0.9;
   for (int i = 0; i < 500; ++i) controlUpdate(*e, false);
   EXPECT_EQ(std::memcmp(&held, &e->shape, sizeof held), 0);
   EXPECT_NE(e->lfoPhase, phase);
-  EXPECT_LT(e->targetDelay[0][2], delay);  // Body Tune still acts on the held shape
+  EXPECT_LT(e->targetDelay[2][0], delay);  // Body Tune still acts on the held shape
 }
 
 TEST(ControlUpdate, LfoPhaseStaysInItsCycle) {

@@ -56,9 +56,9 @@ void forEachStateDouble(MaterialEngine& e, F&& f) {
   f(e.damage);
   for (int c = 0; c < 2; ++c) {
     for (int k = 0; k < 8; ++k) {
-      f(e.loopState[c][k]);
-      f(e.currentDelay[c][k]);
-      f(e.targetDelay[c][k]);
+      f(e.loopState[k][c]);
+      f(e.currentDelay[k][c]);
+      f(e.targetDelay[k][c]);
     }
     f(e.lowState[c]);
     f(e.dcInput[c]);

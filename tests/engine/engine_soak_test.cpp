@@ -39,9 +39,9 @@ std::string firstViolation(const MaterialEngine& e) {
   if (!inside(e.damage, 0.0, 1.0)) return "damage";
   for (int c = 0; c < 2; ++c) {
     for (int k = 0; k < 8; ++k) {
-      if (!inside(e.targetDelay[c][k], 3.0, 32765.0)) return name("targetDelay", c * 8 + k);
-      if (!inside(e.currentDelay[c][k], 3.0, 32765.0)) return name("currentDelay", c * 8 + k);
-      if (!inside(e.loopState[c][k], -40.0, 40.0)) return name("loopState", c * 8 + k);
+      if (!inside(e.targetDelay[k][c], 3.0, 32765.0)) return name("targetDelay", c * 8 + k);
+      if (!inside(e.currentDelay[k][c], 3.0, 32765.0)) return name("currentDelay", c * 8 + k);
+      if (!inside(e.loopState[k][c], -40.0, 40.0)) return name("loopState", c * 8 + k);
     }
     if (!inside(e.lowState[c], -16.0, 16.0)) return name("lowState", c);
     if (!inside(e.dcInput[c], -1e6, 1e6)) return name("dcInput", c);

@@ -72,7 +72,7 @@ TEST(MaterialEngine, ConstructionLoadsPresetZeroAtFortyEightKilohertz) {
   EXPECT_EQ(e->sampleCounter, 0);
   EXPECT_EQ(e->outputGain, 1.0);
   for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(e->currentDelay[c][k], e->targetDelay[c][k]);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(e->currentDelay[k][c], e->targetDelay[k][c]);
   EXPECT_TRUE(linesAreSilent(*e));
 }
 
@@ -97,7 +97,7 @@ TEST(MaterialEngine, SampleRateIsClampedAndRestartsTheBody) {
     EXPECT_EQ(e->writeIndex, 0);
     EXPECT_EQ(e->envelope, 0.0);
     EXPECT_TRUE(linesAreSilent(*e));
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(e->currentDelay[1][k], e->targetDelay[1][k]);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(e->currentDelay[k][1], e->targetDelay[k][1]);
   }
 }
 

@@ -174,7 +174,7 @@ TEST(ProcessSample, SilenceAfterSoundWithKeepLowsOnReachesExactZero) {
     EXPECT_EQ(e->envelope, 0.0);
     for (int c = 0; c < 2; ++c) {
       EXPECT_EQ(e->dcState[c], 0.0);
-      for (int k = 0; k < 8; ++k) EXPECT_EQ(e->loopState[c][k], 0.0);
+      for (int k = 0; k < 8; ++k) EXPECT_EQ(e->loopState[k][c], 0.0);
     }
   }
 }
