@@ -1,31 +1,29 @@
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "tests/support/module_loader.h"
 
 namespace plomir::test {
 
-// The built bundle, loaded the way a host loads it: dlopen, ModuleEntry, then
-// GetPluginFactory for each factory; ModuleExit and dlclose at the end.
+// The built bundle, loaded the way a host loads it: the platform's loader and
+// module entry (ModuleEntry, or InitDll on Windows), then GetPluginFactory for
+// each factory; the module exit and unload at the end.
 class LoadedModule : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        library = dlopen(PLOMIR_BUNDLE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
-        getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()>(dlsym(library, "GetPluginFactory"));
-        ASSERT_NE(entry, nullptr);
+        library = new ModuleLibrary(PLOMIR_BUNDLE_PATH);
+        ASSERT_TRUE(library->loaded()) << library->error();
+        getFactory = library->getPluginFactory();
         ASSERT_NE(getFactory, nullptr);
-        ASSERT_TRUE(entry(library));
+        ASSERT_TRUE(library->enter());
     }
 
     static void TearDownTestSuite() {
         if (!library) return;
-        auto exit = reinterpret_cast<bool (*)()>(dlsym(library, "ModuleExit"));
-        EXPECT_TRUE(exit && exit());
-        dlclose(library);
+        EXPECT_TRUE(library->exit());
+        delete library;
         library = nullptr;
     }
 
@@ -41,8 +39,8 @@ protected:
         }
     }
 
-    static inline void* library = nullptr;
-    static inline Steinberg::IPluginFactory* (*getFactory)() = nullptr;
+    static inline ModuleLibrary* library = nullptr;
+    static inline GetFactoryProc getFactory = nullptr;
     // Each test gets a fresh factory holding the one creation reference.
     Steinberg::IPluginFactory3* factory = nullptr;
 };

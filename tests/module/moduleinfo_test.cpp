@@ -132,10 +132,16 @@ private:
 };
 
 std::string guidText(const TUID cid) {
+#ifdef _WIN32
+    // COM layout: the first three fields are stored little-endian; the text reads them as numbers.
+    static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+#else
+    static constexpr int kOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+#endif
     std::string out;
     char hex[3];
     for (int i = 0; i < 16; ++i) {
-        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(cid[i]));
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(cid[kOrder[i]]));
         out += hex;
     }
     return out;
