@@ -283,11 +283,17 @@ protected:
                      MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
     }
 
-    // Lets a few timer ticks pass, then compares the window with the frame
-    // the renderer draws from the controller's values and the given state.
+    // Runs the message loop until the window shows the frame the renderer
+    // draws from the controller's values and the given state, or two seconds
+    // (some sixty timer ticks) have passed on a busy machine.
     ::testing::AssertionResult showsFrame(const FrameState& state) {
-        pumpMessages(120);
-        return samePixels(readWindowPixels(surface), referenceFrame(values().data(), state));
+        const std::vector<uint32_t> expected = referenceFrame(values().data(), state);
+        ::testing::AssertionResult result = ::testing::AssertionFailure();
+        for (int waited = 0; waited < 2000 && !result; waited += 40) {
+            pumpMessages(40);
+            result = samePixels(readWindowPixels(surface), expected);
+        }
+        return result;
     }
     FrameState idleAtLastMessage() const { return {false, -1, lastMessageX, lastMessageY}; }
 
