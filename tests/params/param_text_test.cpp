@@ -19,9 +19,12 @@ uint64_t bits(double v) {
   return std::bit_cast<uint64_t>(v);
 }
 
-std::u16string wide(const char* s) {
-  std::u16string out;
-  for (; *s != 0; ++s) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*s)));
+// The host's 16-bit text: char16_t on Linux, wchar_t on Windows.
+using WideString = std::basic_string<Steinberg::char16>;
+
+WideString wide(const char* s) {
+  WideString out;
+  for (; *s != 0; ++s) out.push_back(static_cast<Steinberg::char16>(static_cast<unsigned char>(*s)));
   return out;
 }
 
@@ -139,7 +142,7 @@ TEST(ParamTextTest, NumberReader) {
       {"0.00000000000000000001", true, 0.0},
   };
   for (const ParseCase& c : cases) {
-    const std::u16string s = wide(c.text);
+    const WideString s = wide(c.text);
     double out = 0.777;
     EXPECT_EQ(parseParamNumber(s.c_str(), out), c.ok) << c.text;
     EXPECT_EQ(bits(out), bits(c.ok ? c.value : 0.777)) << c.text;
@@ -183,7 +186,7 @@ TEST(ParamTextTest, TypedText) {
       {22, "5", Steinberg::kInvalidArgument, 0.0},
   };
   for (const TypedCase& c : cases) {
-    const std::u16string s = wide(c.text);
+    const WideString s = wide(c.text);
     double out = 0.777;
     EXPECT_EQ(getParamValueByString(c.id, s.c_str(), out), c.result) << c.id << " " << c.text;
     EXPECT_EQ(bits(out), bits(c.result == Steinberg::kResultOk ? c.value : 0.777)) << c.id << " " << c.text;
@@ -197,10 +200,10 @@ TEST(ParamTextTest, StringByValue) {
   Steinberg::Vst::String128 s;
   for (auto& unit : s) unit = 0xFFFF;
   ASSERT_EQ(getParamStringByValue(kParamRepairTime, 0.5, s), Steinberg::kResultOk);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s)), u"0.80");
+  EXPECT_EQ(WideString(s), wide("0.80"));
 
   ASSERT_EQ(getParamStringByValue(kParamMaterialPreset, 3.0 / 7.0, s), Steinberg::kResultOk);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s)), u"SPLINTER VOICE");
+  EXPECT_EQ(WideString(s), wide("SPLINTER VOICE"));
 
   EXPECT_EQ(getParamStringByValue(22, 0.5, s), Steinberg::kInvalidArgument);
   EXPECT_EQ(getParamStringByValue(0xFFFFFFFFu, 0.5, s), Steinberg::kInvalidArgument);
