@@ -14,14 +14,12 @@
 
 namespace plomir::test {
 
-// A real controller with a recording handler and a view attached to the fake
-// window layer; input goes in through the callbacks the window was given.
-class EditorFixture : public ::testing::Test {
+// A real controller with a recording handler and a view not attached yet.
+class ViewFixture : public ::testing::Test {
 protected:
     RecordingHandler handler{false};
     MaterialController* controller = nullptr;
     MaterialView* view = nullptr;
-    EditorCallbacks* window = nullptr;
     int parentWindow = 0;
 
     void SetUp() override {
@@ -31,10 +29,6 @@ protected:
         controller->setComponentHandler(&handler);
         view = static_cast<MaterialView*>(createMaterialView(controller));
         ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->attached(&parentWindow, kHostWindowType), Steinberg::kResultOk);
-        window = fakePlatform.lastCallbacks;
-        ASSERT_NE(window, nullptr);
-        handler.calls.clear();
     }
 
     void TearDown() override {
@@ -43,6 +37,22 @@ protected:
             controller->setComponentHandler(nullptr);
             controller->release();
         }
+    }
+};
+
+// The same view attached to the fake window layer; input goes in through the
+// callbacks the window was given.
+class EditorFixture : public ViewFixture {
+protected:
+    EditorCallbacks* window = nullptr;
+
+    void SetUp() override {
+        ViewFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(view->attached(&parentWindow, kHostWindowType), Steinberg::kResultOk);
+        window = fakePlatform.lastCallbacks;
+        ASSERT_NE(window, nullptr);
+        handler.calls.clear();
     }
 
     void useGroupingHandler() {

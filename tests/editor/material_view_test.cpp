@@ -21,26 +21,10 @@ using Steinberg::kResultTrue;
 using Steinberg::ViewRect;
 namespace Linux = Steinberg::Linux;
 
-// A controller and a view that is not attached yet.
-class ViewTest : public ::testing::Test {
+class ViewTest : public ViewFixture {
 protected:
-    RecordingHandler handler{false};
-    MaterialController* controller = nullptr;
-    MaterialView* view = nullptr;
-    int parentWindow = 0;
-
-    void SetUp() override {
-        resetFakePlatform();
-        controller = createMaterialController();
-        ASSERT_NE(controller, nullptr);
-        controller->setComponentHandler(&handler);
-        view = static_cast<MaterialView*>(createMaterialView(controller));
-        ASSERT_NE(view, nullptr);
-    }
     void TearDown() override {
-        if (view != nullptr) view->release();
-        controller->setComponentHandler(nullptr);
-        controller->release();
+        ViewFixture::TearDown();
         EXPECT_EQ(liveFakeWindows(), 0);
     }
     void releaseView() {
