@@ -125,6 +125,22 @@ TEST_F(FactoryTest, FactoryInfo) {
     EXPECT_EQ(factory->getFactoryInfo(nullptr), kInvalidArgument);
 }
 
+// The full description of a class, for both the 8-bit and the Unicode form;
+// put writes each text in the field's own character type.
+template <typename Info>
+Info expectedInfo2(const ExpectedClass& c) {
+    Info expected{};
+    std::memcpy(expected.cid, c.cid, sizeof(TUID));
+    expected.cardinality = PClassInfo::kManyInstances;
+    put(expected.category, c.category);
+    put(expected.name, c.name);
+    put(expected.subCategories, c.subCategories);
+    put(expected.vendor, "PLOMIR Audio");
+    put(expected.version, "0.1.2");
+    put(expected.sdkVersion, "VST 3.8.1 compatible ABI");
+    return expected;
+}
+
 TEST_F(FactoryTest, DescribesBothClasses) {
     ASSERT_EQ(factory->countClasses(), 2);
     for (int32 index = 0; index < 2; ++index) {
@@ -142,15 +158,7 @@ TEST_F(FactoryTest, DescribesBothClasses) {
         expectSameBytes(info1, expected1);
         EXPECT_EQ(info1.cardinality, 0x7FFFFFFF);
 
-        PClassInfo2 expected2{};
-        std::memcpy(expected2.cid, c.cid, sizeof(TUID));
-        expected2.cardinality = PClassInfo::kManyInstances;
-        put(expected2.category, c.category);
-        put(expected2.name, c.name);
-        put(expected2.subCategories, c.subCategories);
-        put(expected2.vendor, "PLOMIR Audio");
-        put(expected2.version, "0.1.2");
-        put(expected2.sdkVersion, "VST 3.8.1 compatible ABI");
+        const PClassInfo2 expected2 = expectedInfo2<PClassInfo2>(c);
         PClassInfo2 info2;
         poison(info2);
         ASSERT_EQ(factory->getClassInfo2(index, &info2), kResultOk);
@@ -158,15 +166,7 @@ TEST_F(FactoryTest, DescribesBothClasses) {
         EXPECT_EQ(info2.classFlags, 0u);
 
         // Category and sub-categories stay 8-bit in the Unicode description.
-        PClassInfoW expectedW{};
-        std::memcpy(expectedW.cid, c.cid, sizeof(TUID));
-        expectedW.cardinality = PClassInfo::kManyInstances;
-        put(expectedW.category, c.category);
-        put(expectedW.name, c.name);
-        put(expectedW.subCategories, c.subCategories);
-        put(expectedW.vendor, "PLOMIR Audio");
-        put(expectedW.version, "0.1.2");
-        put(expectedW.sdkVersion, "VST 3.8.1 compatible ABI");
+        const PClassInfoW expectedW = expectedInfo2<PClassInfoW>(c);
         PClassInfoW infoW;
         poison(infoW);
         ASSERT_EQ(factory->getClassInfoUnicode(index, &infoW), kResultOk);
