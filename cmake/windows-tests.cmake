@@ -15,7 +15,7 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   if(NOT PLOMIR_WINE64)
     message(FATAL_ERROR "Cross-building the Windows tests needs wine64 to run them (apt-get install wine64).")
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PLOMIR_WINE64})
+  set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${PLOMIR_WINE64})
 endif()
 
 # Listing the tests means running the programs; do that when CTest runs (where
