@@ -35,6 +35,10 @@ inline StereoMask maskBoth(StereoMask a, StereoMask b) {
   return reinterpret_cast<StereoMask>(_mm_and_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
 }
 
+inline StereoMask maskEither(StereoMask a, StereoMask b) {
+  return reinterpret_cast<StereoMask>(_mm_or_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
+}
+
 // b and not a.
 inline StereoMask maskButNot(StereoMask a, StereoMask b) {
   return reinterpret_cast<StereoMask>(_mm_andnot_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
@@ -49,23 +53,11 @@ inline StereoPair pairSelect(StereoMask mask, StereoPair a, StereoPair b) {
 // fastSin of both lanes, operation for operation, with selects in place of
 // its range-reduction branches: the fold feeds it audio, whose sign and size
 // no branch predictor can guess.
-inline StereoPair fastSinPair(StereoPair x) {
+inline StereoPair fastSinPairFromTurns(StereoPair x, StereoPair turns) {
   constexpr double kTwoPi = 6.283185307179586;
   constexpr double kPi = 3.141592653589793;
   constexpr double kHalfPi = 1.5707963267948966;
-  constexpr double kTwo52 = 4503599627370496.0;
-  const StereoPair q = x / kTwoPi;
-  const StereoMask whole = maskBoth(q < kTwo52, q > -kTwo52);
-  // Truncation toward zero without leaving the register: below 2^52, adding
-  // and removing 2^52 rounds the magnitude to a whole number exactly, and one
-  // step down where that rounded up gives the truncated magnitude. 0 - t
-  // restores the sign and turns a zero into +0, as the integer round trip
-  // does. The other lanes (and NaN) keep q.
-  const StereoPair a = pairAbs(q);
-  StereoPair t = (a + kTwo52) - kTwo52;
-  t = t - pairMasked(t > a, StereoPair{1.0, 1.0});
-  const StereoPair truncated = pairSelect(q < 0.0, 0.0 - t, t);
-  StereoPair r = x - pairSelect(whole, truncated, q) * kTwoPi;
+  StereoPair r = x - turns * kTwoPi;
   r = pairSelect(r > kPi, r - kTwoPi, r);
   r = pairSelect(r < -kPi, r + kTwoPi, r);
   const StereoMask high = r > kHalfPi;
@@ -74,6 +66,47 @@ inline StereoPair fastSinPair(StereoPair x) {
   const StereoPair g = r * r;
   return (((((g * -2.505210838544172e-8 + 2.7557319223985893e-6) * g + -0.0001984126984126984) * g +
             0.008333333333333333) * g + -0.16666666666666666) * g + 1.0) * r;
+}
+
+// The whole turns of x, truncated toward zero, exactly as fastSin takes them
+// from x / 2pi; other lanes (2^52 turns and more, infinities, NaN) keep the
+// quotient itself.
+inline StereoPair wholeTurnsByDivision(StereoPair x) {
+  constexpr double kTwoPi = 6.283185307179586;
+  constexpr double kTwo52 = 4503599627370496.0;
+  const StereoPair q = x / kTwoPi;
+  const StereoMask whole = maskBoth(q < kTwo52, q > -kTwo52);
+  // Truncation toward zero without leaving the register: below 2^52, adding
+  // and removing 2^52 rounds the magnitude to a whole number exactly, and one
+  // step down where that rounded up gives the truncated magnitude. 0 - t
+  // restores the sign and turns a zero into +0, as the integer round trip
+  // does.
+  const StereoPair a = pairAbs(q);
+  StereoPair t = (a + kTwo52) - kTwo52;
+  t = t - pairMasked(t > a, StereoPair{1.0, 1.0});
+  const StereoPair truncated = pairSelect(q < 0.0, 0.0 - t, t);
+  return pairSelect(whole, truncated, q);
+}
+
+inline StereoPair fastSinPair(StereoPair x) {
+  constexpr double kTwoPi = 6.283185307179586;
+  // The division is the slow start of a long chain, and only its truncation
+  // matters. x times the rounded reciprocal lies within 2^-22 of the rounded
+  // quotient while below 2^30 turns, so it truncates to the same whole number
+  // unless it sits that close to a nonzero whole number; then, and for large
+  // or non-finite x, the division decides. Below 2^30 turns the truncation
+  // fits the 32-bit conversion, which also gives +0 for (-1, 0).
+  const StereoPair estimate = x * (1.0 / kTwoPi);
+  const __m128i whole = _mm_cvttpd_epi32(reinterpret_cast<__m128d>(estimate));
+  const StereoPair turns = reinterpret_cast<StereoPair>(_mm_cvtepi32_pd(whole));
+  const StereoPair fraction = pairAbs(estimate - turns);
+  const StereoMask nearWhole =
+      maskEither(maskBoth(fraction < 0x1p-20, turns != 0.0), fraction > 1.0 - 0x1p-20);
+  const StereoMask clear = maskButNot(nearWhole, pairAbs(estimate) < 1073741824.0);
+  if (_mm_movemask_pd(reinterpret_cast<__m128d>(clear)) != 3) {
+    return fastSinPairFromTurns(x, wholeTurnsByDivision(x));
+  }
+  return fastSinPairFromTurns(x, turns);
 }
 
 }  // namespace plomir

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -28,6 +30,44 @@ TEST(StereoPair, FastSinPairMatchesFastSinBitForBit) {
   for (int i = -400000; i <= 400000; ++i) {
     const double x = i * 1.3e-4 + i * 1e-13;
     const double y = x * 37.0;
+    const StereoPair s = fastSinPair(StereoPair{x, y});
+    expectSameBits(s[0], fastSin(x), x);
+    expectSameBits(s[1], fastSin(y), y);
+  }
+}
+
+// The pair takes its whole turns from a product where that is safe and from
+// the division otherwise; the two must never part, least of all next to a
+// whole number of turns or at the 2^30-turn edge of the product's range.
+TEST(StereoPair, FastSinPairMatchesFastSinNextToWholeTurns) {
+  constexpr double kTwoPi = 6.283185307179586;
+  const double turnCounts[] = {1.0, 2.0, 3.0, 7.0, 100.0, 1023.0, 65536.0, 999999.0, 1073741823.0,
+                               1073741824.0, 1073741825.0, 4294967296.0};
+  const double offsets[] = {0x1p-40, 0x1p-22, 0x1p-21, 0x1p-20, 0x1.01p-20, 0x1p-19, 0.5, 1.0 - 0x1p-20};
+  auto expectAround = [](double x, int steps) {
+    for (int i = 0; i < steps; ++i) x = std::nextafter(x, 0.0);
+    for (int step = 0; step <= 2 * steps; ++step, x = std::nextafter(x, 2.0 * x)) {
+      const StereoPair s = fastSinPair(StereoPair{x, -x});
+      expectSameBits(s[0], fastSin(x), x);
+      expectSameBits(s[1], fastSin(-x), -x);
+    }
+  };
+  for (double n : turnCounts) {
+    for (double offset : offsets) expectAround((n + offset) * kTwoPi, 3);
+  }
+  // Every whole turn up to 20000, where product and quotient round to either
+  // side of the whole number.
+  for (int n = 1; n <= 20000; ++n) expectAround(n * kTwoPi, 8);
+  // Random magnitudes from 2^-30 to 2^40 at random signs.
+  uint64_t state = 0x243f6a8885a308d3u;
+  for (int i = 0; i < 200000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const double unit = static_cast<double>(state >> 11) * 0x1p-53;
+    const int exponent = static_cast<int>(state % 71) - 30;
+    const double x = ((state & 1) ? -1.0 : 1.0) * std::ldexp(1.0 + unit, exponent);
+    const double y = -x * 0.5;
     const StereoPair s = fastSinPair(StereoPair{x, y});
     expectSameBits(s[0], fastSin(x), x);
     expectSameBits(s[1], fastSin(y), y);
