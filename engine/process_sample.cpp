@@ -36,16 +36,21 @@ inline double conditionInput(double x) {
   return x;
 }
 
-// Both channels at once and without branches: on noise the 0.88 knee is
-// crossed at random, and a missed guess costs more than the two divisions.
+// Both channels at once. Even full-scale noise through the presets crosses
+// the 0.88 knee in only a few frames in a hundred, so the knee's two dependent
+// divisions wait behind a branch that is nearly always guessed right; they
+// sat on the path of every output before.
 inline StereoPair softLimit(StereoPair x) {
   const StereoPair a = pairAbs(x);
+  const StereoMask finite = a < 1e300;  // false for NaN too
+  const StereoMask over = a > 0.88;
+  if (_mm_movemask_pd(reinterpret_cast<__m128d>(over)) == 0) {
+    return reinterpret_cast<StereoPair>(maskBoth(reinterpret_cast<StereoMask>(x), finite));
+  }
   const StereoPair q = (a - 0.88) / 0.1;
   const StereoPair knee = 0.88 + 0.1 * q / (q + 1.0);
   const StereoMask negative = x < 0.0;
   const StereoMask limited = reinterpret_cast<StereoMask>(knee) | (negative & INT64_MIN);
-  const StereoMask over = a > 0.88;
-  const StereoMask finite = a < 1e300;  // false for NaN too
   const StereoMask chosen = (limited & over) | (reinterpret_cast<StereoMask>(x) & ~over);
   return reinterpret_cast<StereoPair>(chosen & finite);
 }
