@@ -1,5 +1,6 @@
 #include "engine/control_update.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "engine/material_engine.h"
@@ -29,6 +30,25 @@ inline double clampRange(double x, double lo, double hi) {
 }
 
 inline double magnitude(double x) { return x < 0.0 ? -x : x; }
+
+// The coefficients that follow Viscosity, Keep Lows and the rate alone. Eight
+// of the update's powers of two and most of its divisions are here, while
+// these inputs change only as their knobs move.
+void updateSettledCoefficients(MaterialEngine& e, double viscosity, double lows, double rateHz) {
+  const double dampFreq = 15500.0 - 14200.0 * (viscosity * viscosity);
+  for (int k = 0; k < 8; ++k) {
+    const double kd = static_cast<double>(k);
+    e.dampCoef[k] = 1.0 - fastExp2((dampFreq / (1.0 + 0.065 * kd)) * kAngularToExp2 / rateHz);
+  }
+  e.delayGlide = 1.0 / ((0.0015 + 0.06 * viscosity) * rateHz + 1.0);
+  e.lowEnable = lows > 0.003 ? 1.0 : 0.0;
+  double x = -0.0;
+  if (lows >= 0.0) x = (lows < 1.0 ? lows : 1.0) * 240.0 * kAngularToExp2;
+  e.lowCoef = 1.0 - fastExp2(x / rateHz);
+  e.attackCoef = 1.0 / (0.002 * rateHz + 1.0);
+  e.releaseCoef = 1.0 / (0.085 * rateHz + 1.0);
+  e.sampleGlide = 1.0 / (0.008 * rateHz + 1.0);
+}
 
 }  // namespace
 
@@ -81,7 +101,6 @@ void controlUpdate(MaterialEngine& e, bool init) {
   const double inharmonicity = s[kParamHardness] * s[kParamHardness];
   const double step = 0.0015 + 0.003 * damage;
   const double width = s[kParamStereoWidth];
-  const double dampFreq = 15500.0 - 14200.0 * (s[kParamViscosity] * s[kParamViscosity]);
   const double rateHz = e.sampleRate;
 
   for (int k = 0; k < 8; ++k) {
@@ -101,22 +120,20 @@ void controlUpdate(MaterialEngine& e, bool init) {
     }
     e.feedback[k] = clampRange(fastExp2((left / rateHz) * kDecadesToExp2 / t60), 0.0, 0.992) *
                     (1.0 - 0.07 * shape.cells[k]);
-    e.dampCoef[k] = 1.0 - fastExp2((dampFreq / (1.0 + 0.065 * kd)) * kAngularToExp2 / rateHz);
   }
 
-  e.delayGlide = 1.0 / ((0.0015 + 0.06 * s[kParamViscosity]) * rateHz + 1.0);
-  const double lows = s[kParamKeepLows];
-  e.lowEnable = lows > 0.003 ? 1.0 : 0.0;
-  double x = -0.0;
-  if (lows >= 0.0) x = (lows < 1.0 ? lows : 1.0) * 240.0 * kAngularToExp2;
-  e.lowCoef = 1.0 - fastExp2(x / rateHz);
+  // Same bits in, same bits out: comparing bits also tells -0 from +0 and
+  // never matches a key against a NaN it was not computed from.
+  const uint64_t from[3] = {std::bit_cast<uint64_t>(s[kParamViscosity]), std::bit_cast<uint64_t>(s[kParamKeepLows]),
+                            std::bit_cast<uint64_t>(rateHz)};
+  if (from[0] != e.settledFrom[0] || from[1] != e.settledFrom[1] || from[2] != e.settledFrom[2]) {
+    updateSettledCoefficients(e, s[kParamViscosity], s[kParamKeepLows], rateHz);
+    for (int i = 0; i < 3; ++i) e.settledFrom[i] = from[i];
+  }
   e.texDrive = 1.0 + 7.0 * s[kParamTexture];
   e.texDiv = 1.0 + 2.3 * s[kParamTexture];
   e.outputGain = fastExp2((24.0 * clamp01(s[kParamOutput]) - 18.0) / kDecibelsPerOctave);
   e.sideGain = 1.6 * width;
-  e.attackCoef = 1.0 / (0.002 * rateHz + 1.0);
-  e.releaseCoef = 1.0 / (0.085 * rateHz + 1.0);
-  e.sampleGlide = 1.0 / (0.008 * rateHz + 1.0);
 }
 
 }  // namespace plomir

@@ -47,6 +47,12 @@ struct MaterialEngine {
   double attackCoef;
   double releaseCoef;
   double sampleGlide;
+  // The bits of smoothed Viscosity, smoothed Keep Lows and the sample rate
+  // that the loop lowpasses, delayGlide, lowCoef, lowEnable and the three
+  // per-sample coefficients were last computed from; the control update
+  // computes them again only when one of these changes. Zero, as in a new
+  // record, matches no sample rate.
+  uint64_t settledFrom[3];
 };
 
 // Zero-filled, preset 0 loaded, tuned to 48 kHz; null when out of memory.

@@ -16,6 +16,46 @@ using testing::kPlainSetting;
 using testing::makeEngine;
 using testing::makePresetEngine;
 
+// The coefficients that follow Viscosity, Keep Lows and the rate are kept
+// between updates; each change of one of them must reach them, both while a
+// knob glides and when the rate changes under a running engine.
+TEST(ControlUpdate, KeptCoefficientsFollowViscosityKeepLowsAndRate) {
+  auto expectSameCoefficients = [](const MaterialEngine& a, const MaterialEngine& b, const char* when) {
+    const double pairs[][2] = {{a.delayGlide, b.delayGlide}, {a.lowCoef, b.lowCoef},
+                               {a.lowEnable, b.lowEnable},   {a.attackCoef, b.attackCoef},
+                               {a.releaseCoef, b.releaseCoef}, {a.sampleGlide, b.sampleGlide}};
+    for (const auto& p : pairs) EXPECT_EQ(std::memcmp(&p[0], &p[1], sizeof(double)), 0) << when;
+    EXPECT_EQ(std::memcmp(a.dampCoef, b.dampCoef, sizeof a.dampCoef), 0) << when;
+  };
+  EnginePtr running = makePresetEngine(0, 48000.0);
+  for (int i = 0; i < 40; ++i) controlUpdate(*running, false);
+
+  // Mid-glide of one knob at a time: a fresh engine given the same smoothed
+  // values computes the same. It passes through another rate on the way, so
+  // that it computes everything whatever it kept.
+  double values[20];
+  for (ParamId knob : {kParamViscosity, kParamKeepLows}) {
+    running->target[knob] = knob == kParamViscosity ? 0.93 : 0.0;
+    for (int i = 0; i < 3; ++i) controlUpdate(*running, false);
+    std::memcpy(values, running->smoothed, sizeof values);
+    EXPECT_NE(values[knob], running->target[knob]);
+    EnginePtr fresh = makeEngine(values, 8000.0);
+    setSampleRate(*fresh, 48000.0);
+    expectSameCoefficients(*running, *fresh, knob == kParamViscosity ? "Viscosity gliding" : "Keep Lows gliding");
+    running->smoothed[knob] = running->target[knob];
+    controlUpdate(*running, false);
+  }
+
+  // Settled knobs, then a new rate alone.
+  setSampleRate(*running, 48000.0);
+  for (int i = 0; i < 3; ++i) controlUpdate(*running, false);
+  std::memcpy(values, running->target, sizeof values);
+  setSampleRate(*running, 96000.0);
+  EnginePtr fresh = makeEngine(values, 96000.0);
+  expectSameCoefficients(*running, *fresh, "after the rate change");
+  EXPECT_EQ(running->lowEnable, 0.0);
+}
+
 TEST(ControlUpdate, PlainSettingRingsOnExactHarmonicsOfFortyHertz) {
   EnginePtr e = makeEngine(kPlainSetting, 48000.0);
   const double delays[8] = {1200.0, 600.0, 400.0, 300.0, 240.0, 200.0, 48000.0 / 280.0, 150.0};
