@@ -74,49 +74,58 @@ struct PendingWrites {
   StereoPair x;
 };
 
-// Both channels from their conditioned inputs to their wet signals, before
-// the width stage; the line writes are left in pending.
-inline StereoPair runBody(MaterialEngine& e, StereoPair m, PendingWrites& pending) {
-  StereoPair lowState = StereoPair{e.lowState[0], e.lowState[1]};
+// Conditioning, the envelope and the per-sample glides of one frame; returns
+// the conditioned input and leaves the frame's Mix and Bypass in mix and bypass.
+inline StereoPair startFrame(MaterialEngine& e, double inL, double inR, double& mix, double& bypass) {
+  const double dryL = conditionInput(inL);
+  const double dryR = conditionInput(inR);
+
+  const double level = (magnitude(dryL) + magnitude(dryR)) / 2.0;
+  // Attack or release is a coin toss on noisy input: pick without a branch.
+  const double follow = level > e.envelope ? e.attackCoef : e.releaseCoef;
+  e.envelope = flushed((level - e.envelope) * follow + e.envelope);
+
+  const double g = e.sampleGlide;
+  mix = flushed((e.target[kParamMix] - e.smoothed[kParamMix]) * g + e.smoothed[kParamMix]);
+  e.smoothed[kParamMix] = mix;
+  e.smoothed[kParamOutput] =
+      flushed((e.target[kParamOutput] - e.smoothed[kParamOutput]) * g + e.smoothed[kParamOutput]);
+  bypass = flushed((e.target[kParamBypass] - e.smoothed[kParamBypass]) * g + e.smoothed[kParamBypass]);
+  e.smoothed[kParamBypass] = bypass;
+  return StereoPair{dryL, dryR};
+}
+
+// The Keep Lows split: returns the low part, which bypasses the body.
+inline StereoPair splitLows(MaterialEngine& e, StereoPair m, StereoPair& lowState) {
   lowState = pairFlushed((m - lowState) * e.lowCoef + lowState, kFlushLevel);
-  e.lowState[0] = lowState[0];
-  e.lowState[1] = lowState[1];
-  const StereoPair low = lowState * e.lowEnable;
-  const StereoPair hi = m - low;
+  return lowState * e.lowEnable;
+}
 
+inline StereoPair excitation(const MaterialEngine& e, StereoPair hi) {
   const StereoPair v = e.texDrive * hi;
-  pending.x = v / (1.0 + 0.28 * pairAbs(v)) / e.texDiv;
+  return v / (1.0 + 0.28 * pairAbs(v)) / e.texDiv;
+}
 
-  const double writeAt = static_cast<double>(e.writeIndex);
-  const double glide = e.delayGlide;
-  float (*left)[kLineLength] = e.lines[0];
-  float (*right)[kLineLength] = e.lines[1];
+// One line's delay glide and interpolated read for a frame writing at writeAt.
+inline StereoPair readLine(const MaterialEngine& e, int i, StereoPair d, double writeAt) {
+  StereoPair p = writeAt - d;
+  p = p + pairMasked(p < 0.0, StereoPair{32768.0, 32768.0});
+  const int32_t jl = static_cast<int32_t>(p[0]);
+  const int32_t jr = static_cast<int32_t>(p[1]);
+  const StereoPair f = p - StereoPair{static_cast<double>(jl), static_cast<double>(jr)};
+  const float* left = e.lines[0][i];
+  const float* right = e.lines[1][i];
+  const StereoPair a0 = {left[jl & kLineMask], right[jr & kLineMask]};
+  const StereoPair a1 = {left[(jl + 1) & kLineMask], right[(jr + 1) & kLineMask]};
+  return (a1 - a0) * f + a0;
+}
 
-  StereoPair sum = {0.0, 0.0};
-  StereoPair tap = {0.0, 0.0};
-  for (int i = 0; i < 8; ++i) {
-    StereoPair d = loadPair(e.currentDelay, i);
-    d = (loadPair(e.targetDelay, i) - d) * glide + d;
-    storePair(e.currentDelay, i, d);
-    StereoPair p = writeAt - d;
-    p = p + pairMasked(p < 0.0, StereoPair{32768.0, 32768.0});
-    const int32_t jl = static_cast<int32_t>(p[0]);
-    const int32_t jr = static_cast<int32_t>(p[1]);
-    const StereoPair f = p - StereoPair{static_cast<double>(jl), static_cast<double>(jr)};
-    const StereoPair a0 = {left[i][jl & kLineMask], right[i][jr & kLineMask]};
-    const StereoPair a1 = {left[i][(jl + 1) & kLineMask], right[i][(jr + 1) & kLineMask]};
-    const StereoPair r = (a1 - a0) * f + a0;
-    const StereoPair loop = loadPair(e.loopState, i);
-    const StereoPair s = pairFlushed((r - loop) * e.dampCoef[i] + loop, kFlushLevel);
-    storePair(e.loopState, i, s);
-    pending.val[i] = s;
-    sum = sum + s;
-    tap = tap + s * kTapWeights[i];
-  }
-  pending.sum = sum;
+inline StereoPair bodyOutput(const MaterialEngine& e, StereoPair hi, StereoPair tap) {
+  return hi + (0.78 * tap - hi) * (0.48 + 0.49 * e.smoothed[kParamForce]);
+}
 
-  const StereoPair z = hi + (0.78 * tap - hi) * (0.48 + 0.49 * e.smoothed[kParamForce]);
-
+// The fold and the DC blocker of one frame's body output.
+inline StereoPair foldAndBlock(MaterialEngine& e, StereoPair z) {
   const double texture = e.smoothed[kParamTexture];
   const double amount = 0.52 * texture * e.damage;
   StereoPair b;
@@ -136,7 +145,27 @@ inline StereoPair runBody(MaterialEngine& e, StereoPair m, PendingWrites& pendin
   e.dcState[1] = dc[1];
   e.dcInput[0] = b[0];
   e.dcInput[1] = b[1];
-  return low + dc;
+  return dc;
+}
+
+// Width, mix and gain, limiter, bypass and the exact pass-through of one
+// frame, from its wet signal y and conditioned input.
+inline StereoSample finishOutput(const MaterialEngine& e, StereoPair y, StereoPair dry, double mix, double bypass) {
+  const double mid = (y[0] + y[1]) / 2.0;
+  const double side = (y[0] - y[1]) / 2.0 * e.sideGain;
+  const StereoPair wet = {mid + side, mid - side};
+
+  StereoPair out = softLimit((wet * mix + dry * (1.0 - mix)) * e.outputGain);
+  if (e.target[kParamBypass] >= 0.5 && bypass > 0.99999) {
+    out = dry;
+  } else {
+    out = out + (dry - out) * bypass;
+  }
+  if (mix < 1e-9 && e.target[kParamMix] == 0.0 && e.target[kParamOutput] == 0.75 &&
+      e.target[kParamBypass] < 0.5) {
+    out = dry;
+  }
+  return {out[0], out[1]};
 }
 
 // The feedback of every line into its slot at write; reads and writes never
@@ -155,55 +184,126 @@ inline void writeLines(MaterialEngine& e, const PendingWrites& pending, int32_t 
   }
 }
 
-}  // namespace
-
-StereoSample processSample(MaterialEngine& e, double inL, double inR) {
-  const double dryL = conditionInput(inL);
-  const double dryR = conditionInput(inR);
-
-  const double level = (magnitude(dryL) + magnitude(dryR)) / 2.0;
-  // Attack or release is a coin toss on noisy input: pick without a branch.
-  const double follow = level > e.envelope ? e.attackCoef : e.releaseCoef;
-  e.envelope = flushed((level - e.envelope) * follow + e.envelope);
-
-  const double g = e.sampleGlide;
-  e.smoothed[kParamMix] = flushed((e.target[kParamMix] - e.smoothed[kParamMix]) * g + e.smoothed[kParamMix]);
-  e.smoothed[kParamOutput] =
-      flushed((e.target[kParamOutput] - e.smoothed[kParamOutput]) * g + e.smoothed[kParamOutput]);
-  e.smoothed[kParamBypass] =
-      flushed((e.target[kParamBypass] - e.smoothed[kParamBypass]) * g + e.smoothed[kParamBypass]);
-
+inline void runControlUpdateIfDue(MaterialEngine& e) {
   const uint32_t count = static_cast<uint32_t>(e.sampleCounter);
   if ((count & 31u) == 0) controlUpdate(e, false);
   e.sampleCounter = static_cast<int32_t>(count + 1u);
+}
 
-  const StereoPair dry = {dryL, dryR};
+}  // namespace
+
+StereoSample processSample(MaterialEngine& e, double inL, double inR) {
+  double mix;
+  double bypass;
+  const StereoPair dry = startFrame(e, inL, inR, mix, bypass);
+  runControlUpdateIfDue(e);
+
+  StereoPair lowState = {e.lowState[0], e.lowState[1]};
+  const StereoPair low = splitLows(e, dry, lowState);
+  e.lowState[0] = lowState[0];
+  e.lowState[1] = lowState[1];
+  const StereoPair hi = dry - low;
   PendingWrites pending;
-  const StereoPair y = runBody(e, dry, pending);
-
-  const double mid = (y[0] + y[1]) / 2.0;
-  const double side = (y[0] - y[1]) / 2.0 * e.sideGain;
-  const StereoPair wet = {mid + side, mid - side};
-
-  const double mix = e.smoothed[kParamMix];
-  StereoPair out = softLimit((wet * mix + dry * (1.0 - mix)) * e.outputGain);
-
-  const double bypass = e.smoothed[kParamBypass];
-  if (e.target[kParamBypass] >= 0.5 && bypass > 0.99999) {
-    out = dry;
-  } else {
-    out = out + (dry - out) * bypass;
-  }
-
-  if (mix < 1e-9 && e.target[kParamMix] == 0.0 && e.target[kParamOutput] == 0.75 &&
-      e.target[kParamBypass] < 0.5) {
-    out = dry;
-  }
+  pending.x = excitation(e, hi);
 
   const int32_t write = e.writeIndex;
+  const double writeAt = static_cast<double>(write);
+  const double glide = e.delayGlide;
+  StereoPair sum = {0.0, 0.0};
+  StereoPair tap = {0.0, 0.0};
+  for (int i = 0; i < 8; ++i) {
+    StereoPair d = loadPair(e.currentDelay, i);
+    d = (loadPair(e.targetDelay, i) - d) * glide + d;
+    storePair(e.currentDelay, i, d);
+    const StereoPair r = readLine(e, i, d, writeAt);
+    const StereoPair loop = loadPair(e.loopState, i);
+    const StereoPair s = pairFlushed((r - loop) * e.dampCoef[i] + loop, kFlushLevel);
+    storePair(e.loopState, i, s);
+    pending.val[i] = s;
+    sum = sum + s;
+    tap = tap + s * kTapWeights[i];
+  }
+  pending.sum = sum;
+
+  const StereoPair y = low + foldAndBlock(e, bodyOutput(e, hi, tap));
+  const StereoSample out = finishOutput(e, y, dry, mix, bypass);
   writeLines(e, pending, write);
   e.writeIndex = (write + 1) & kLineMask;
-  return {out[0], out[1]};
+  return out;
+}
+
+void processFramePair(MaterialEngine& e, const double (&in)[2][2], StereoSample (&out)[2]) {
+  // The second frame may not run a control update: the pair shares every
+  // coefficient. Before one, the frames go singly.
+  if (((static_cast<uint32_t>(e.sampleCounter) + 1u) & 31u) == 0) {
+    out[0] = processSample(e, in[0][0], in[0][1]);
+    out[1] = processSample(e, in[1][0], in[1][1]);
+    return;
+  }
+  double mixA;
+  double bypassA;
+  const StereoPair dryA = startFrame(e, in[0][0], in[0][1], mixA, bypassA);
+  runControlUpdateIfDue(e);
+  double mixB;
+  double bypassB;
+  const StereoPair dryB = startFrame(e, in[1][0], in[1][1], mixB, bypassB);
+  runControlUpdateIfDue(e);
+
+  StereoPair lowState = {e.lowState[0], e.lowState[1]};
+  const StereoPair lowA = splitLows(e, dryA, lowState);
+  const StereoPair lowB = splitLows(e, dryB, lowState);
+  e.lowState[0] = lowState[0];
+  e.lowState[1] = lowState[1];
+  const StereoPair hiA = dryA - lowA;
+  const StereoPair hiB = dryB - lowB;
+  PendingWrites pendingA;
+  PendingWrites pendingB;
+  pendingA.x = excitation(e, hiA);
+  pendingB.x = excitation(e, hiB);
+
+  // The second frame reads at least 3 samples behind its own slot, so never
+  // the slot the first frame writes: both frames read before either writes.
+  const int32_t writeA = e.writeIndex;
+  const int32_t writeB = (writeA + 1) & kLineMask;
+  const double writeAtA = static_cast<double>(writeA);
+  const double writeAtB = static_cast<double>(writeB);
+  const double glide = e.delayGlide;
+  StereoPair sumA = {0.0, 0.0};
+  StereoPair tapA = {0.0, 0.0};
+  StereoPair sumB = {0.0, 0.0};
+  StereoPair tapB = {0.0, 0.0};
+  for (int i = 0; i < 8; ++i) {
+    const StereoPair target = loadPair(e.targetDelay, i);
+    StereoPair d = loadPair(e.currentDelay, i);
+    const StereoPair dA = (target - d) * glide + d;
+    const StereoPair dB = (target - dA) * glide + dA;
+    storePair(e.currentDelay, i, dB);
+    const StereoPair rA = readLine(e, i, dA, writeAtA);
+    const StereoPair rB = readLine(e, i, dB, writeAtB);
+    const StereoPair loop = loadPair(e.loopState, i);
+    const double damp = e.dampCoef[i];
+    const StereoPair sA = pairFlushed((rA - loop) * damp + loop, kFlushLevel);
+    const StereoPair sB = pairFlushed((rB - sA) * damp + sA, kFlushLevel);
+    storePair(e.loopState, i, sB);
+    pendingA.val[i] = sA;
+    pendingB.val[i] = sB;
+    sumA = sumA + sA;
+    tapA = tapA + sA * kTapWeights[i];
+    sumB = sumB + sB;
+    tapB = tapB + sB * kTapWeights[i];
+  }
+  pendingA.sum = sumA;
+  pendingB.sum = sumB;
+
+  const StereoPair zA = bodyOutput(e, hiA, tapA);
+  const StereoPair zB = bodyOutput(e, hiB, tapB);
+  const StereoPair yA = lowA + foldAndBlock(e, zA);
+  const StereoPair yB = lowB + foldAndBlock(e, zB);
+  out[0] = finishOutput(e, yA, dryA, mixA, bypassA);
+  out[1] = finishOutput(e, yB, dryB, mixB, bypassB);
+  writeLines(e, pendingA, writeA);
+  writeLines(e, pendingB, writeB);
+  e.writeIndex = (writeB + 1) & kLineMask;
 }
 
 }  // namespace plomir

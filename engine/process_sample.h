@@ -13,4 +13,10 @@ struct StereoSample {
 // every 32nd frame. Mono callers pass the same value on both inputs.
 StereoSample processSample(MaterialEngine& engine, double left, double right);
 
+// Two consecutive frames, in[n] = {left, right}, with the same result to the
+// bit as two processSample calls; nothing may change the engine between the
+// two frames. The frames' independent work interleaves, so a pair costs less
+// than two single frames.
+void processFramePair(MaterialEngine& engine, const double (&in)[2][2], StereoSample (&out)[2]);
+
 }  // namespace plomir
