@@ -245,6 +245,13 @@ BlockBuffers<Sample> resolveBuffers(const MaterialProcessor& p, const ProcessDat
   return b;
 }
 
+// True when applying the cursors at frame would change nothing: no point
+// falls due, no Mix or Output ramp runs, no control update comes and the
+// block's last frame is still ahead.
+inline bool cursorsRestAt(const CursorSchedule& plan, int32_t frame, int32_t last, uint32_t counterAtFrame) {
+  return plan.everySampleCount == 0 && frame < plan.nextDue && frame != last && (counterAtFrame & 31u) != 0u;
+}
+
 template <typename Sample>
 uint64 renderFrames(MaterialProcessor& p, const ProcessData& data, QueueCursor* cursors, int cursorCount) {
   MaterialEngine& e = *p.engine;
@@ -254,19 +261,17 @@ uint64 renderFrames(MaterialProcessor& p, const ProcessData& data, QueueCursor* 
   const int32 last = data.numSamples - 1;
   CursorSchedule plan;
   schedule(cursors, cursorCount, plan);
-  for (int32 i = 0; i < data.numSamples; ++i) {
-    if (cursorCount > 0) {
-      const bool controlFrame = (static_cast<uint32_t>(e.sampleCounter) & 31u) == 0u;
-      applyCursors(e, cursors, cursorCount, i, controlFrame || i == last, plan);
-    }
-    double left = 0.0;
-    double right = 0.0;
+
+  auto input = [&b](int32 i, double (&frame)[2]) {
+    frame[0] = 0.0;
+    frame[1] = 0.0;
     if (b.inChannels >= 1) {
-      left = b.in[0] ? static_cast<double>(b.in[0][i]) : 0.0;
-      right = left;
-      if (b.inChannels >= 2) right = b.in[1] ? static_cast<double>(b.in[1][i]) : 0.0;
+      frame[0] = b.in[0] ? static_cast<double>(b.in[0][i]) : 0.0;
+      frame[1] = frame[0];
+      if (b.inChannels >= 2) frame[1] = b.in[1] ? static_cast<double>(b.in[1][i]) : 0.0;
     }
-    const StereoSample y = processSample(e, left, right);
+  };
+  auto output = [&b, &silence, outputOn](int32 i, const StereoSample& y) {
     if (b.outChannels == 1) {
       const double v = outputOn ? (y.left + y.right) / 2.0 : 0.0;
       if (b.out[0]) b.out[0][i] = static_cast<Sample>(v);
@@ -278,6 +283,29 @@ uint64 renderFrames(MaterialProcessor& p, const ProcessData& data, QueueCursor* 
       if (b.out[1]) b.out[1][i] = static_cast<Sample>(r);
       if (l != 0.0) silence &= ~uint64(1);
       if (r != 0.0) silence &= ~uint64(2);
+    }
+  };
+
+  int32 i = 0;
+  while (i < data.numSamples) {
+    const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
+    if (cursorCount > 0) applyCursors(e, cursors, cursorCount, i, (counter & 31u) == 0u || i == last, plan);
+    // Two frames go through the engine together whenever nothing has to
+    // reach the engine between them.
+    if (i < last && (cursorCount == 0 || cursorsRestAt(plan, i + 1, last, counter + 1u))) {
+      double in[2][2];
+      input(i, in[0]);
+      input(i + 1, in[1]);
+      StereoSample y[2];
+      processFramePair(e, in, y);
+      output(i, y[0]);
+      output(i + 1, y[1]);
+      i += 2;
+    } else {
+      double in[2];
+      input(i, in);
+      output(i, processSample(e, in[0], in[1]));
+      i += 1;
     }
   }
   return silence;

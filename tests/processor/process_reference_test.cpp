@@ -93,6 +93,18 @@ void fillBlock(ParamChanges& c, int block, int32_t frames) {
   c.add(kParamMix, {{frames / 2 + 1, 0.66}});  // a second queue for one id
 }
 
+// No Mix or Output ramp: between points the processor hands the engine two
+// frames at a time, so the points fall on either frame of a pair, next to
+// control updates and on the last frame.
+void fillSparseBlock(ParamChanges& c, int block, int32_t frames) {
+  c.add(kParamBend, {{1, 0.2}, {31, 0.8}, {frames - 2, 0.4}});
+  c.add(kParamBodyTune, {{64, 0.3 + 0.1 * block}});
+  c.add(kParamBypass, {{33, 1.0}, {frames / 2 | 1, 0.0}});
+  c.add(kParamTexture, {{frames - 3, 0.9}});
+  c.add(kParamMaterialPreset, {{95, block / 7.0}});
+  c.add(kParamResonance, {{frames + 40, 0.1 * block}});  // written on control frames and the last frame
+}
+
 TEST(ProcessReferenceTest, SameEngineInputAsFrameByFrameAutomation) {
   MaterialProcessor* p = createMaterialProcessor();
   ASSERT_NE(p, nullptr);
@@ -111,8 +123,11 @@ TEST(ProcessReferenceTest, SameEngineInputAsFrameByFrameAutomation) {
   resetForProcessing(*reference);
 
   uint32_t noise = 77;
-  for (int block = 0; block < 4; ++block) {
-    const int32_t frames = block == 2 ? 77 : 300 - 50 * block;
+  // Blocks 0 to 3 ramp Mix and Output throughout, 4 to 6 do not, 7 has no
+  // parameter changes at all.
+  for (int block = 0; block < 8; ++block) {
+    const int32_t blockFrames[] = {300, 250, 77, 150, 255, 131, 300, 63};
+    const int32_t frames = blockFrames[block];
     std::vector<double> in(static_cast<size_t>(frames));
     for (double& v : in) {
       noise = noise * 1664525u + 1013904223u;
@@ -128,7 +143,8 @@ TEST(ProcessReferenceTest, SameEngineInputAsFrameByFrameAutomation) {
     outBus.numChannels = 2;
     outBus.channelBuffers64 = outputs;
     ParamChanges changes;
-    fillBlock(changes, block, frames);
+    if (block < 4) fillBlock(changes, block, frames);
+    if (block >= 4 && block < 7) fillSparseBlock(changes, block, frames);
     ProcessData data;
     data.symbolicSampleSize = kSample64;
     data.numSamples = frames;
@@ -147,6 +163,7 @@ TEST(ProcessReferenceTest, SameEngineInputAsFrameByFrameAutomation) {
     EXPECT_EQ(std::memcmp(p->engine->target, reference->target, sizeof reference->target), 0) << block;
     EXPECT_EQ(std::memcmp(p->engine->smoothed, reference->smoothed, sizeof reference->smoothed), 0) << block;
     EXPECT_EQ(std::memcmp(&p->engine->shape, &reference->shape, sizeof reference->shape), 0) << block;
+    EXPECT_EQ(std::memcmp(p->engine, reference, sizeof *reference), 0) << block;
   }
   destroyMaterialEngine(reference);
   EXPECT_EQ(static_cast<IComponent*>(p)->release(), 0u);
