@@ -54,15 +54,20 @@ void reportPerFrame(benchmark::State& state) {
       benchmark::Counter(kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Two frames per call, as the processor runs the engine between parameter
+// changes.
 void runEngine(benchmark::State& state, MaterialEngine& e, double amplitude) {
   const std::vector<double>& n = noise();
   size_t at = 0;
   double sink = 0.0;
   for (auto _ : state) {
-    for (int i = 0; i < kBlock; ++i) {
-      const plomir::StereoSample s = plomir::processSample(e, n[at] * amplitude, n[at + 1] * amplitude);
-      sink += s.left + s.right;
-      at = (at + 2) & (n.size() - 1);
+    for (int i = 0; i < kBlock; i += 2) {
+      const double in[2][2] = {{n[at] * amplitude, n[at + 1] * amplitude},
+                               {n[at + 2] * amplitude, n[at + 3] * amplitude}};
+      plomir::StereoSample out[2];
+      plomir::processFramePair(e, in, out);
+      sink += out[0].left + out[0].right + out[1].left + out[1].right;
+      at = (at + 4) & (n.size() - 1);
     }
   }
   benchmark::DoNotOptimize(sink);
@@ -74,6 +79,33 @@ void Engine_Noise(benchmark::State& state) {
   runEngine(state, *h.engine, 1.0);
 }
 BENCHMARK(Engine_Noise)->Arg(0)->Arg(5);
+
+// One processSample call per frame, as around every parameter change.
+void Engine_NoiseSingleFrames(benchmark::State& state) {
+  EngineHandle h(static_cast<int>(state.range(0)));
+  MaterialEngine& e = *h.engine;
+  const std::vector<double>& n = noise();
+  size_t at = 0;
+  double sink = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBlock; ++i) {
+      const plomir::StereoSample s = plomir::processSample(e, n[at], n[at + 1]);
+      sink += s.left + s.right;
+      at = (at + 2) & (n.size() - 1);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  reportPerFrame(state);
+}
+BENCHMARK(Engine_NoiseSingleFrames)->Arg(0)->Arg(5);
+
+// Noise at four times full scale keeps the limiter above its knee in many
+// frames, the case its branch guesses worst.
+void Engine_LoudNoise(benchmark::State& state) {
+  EngineHandle h(static_cast<int>(state.range(0)));
+  runEngine(state, *h.engine, 4.0);
+}
+BENCHMARK(Engine_LoudNoise)->Arg(0)->Arg(5);
 
 // Long after a loud burst every decaying state has reached the bottom; this
 // must cost no more than sound. Preset 0 keeps its lows (Keep Lows 0.45).
