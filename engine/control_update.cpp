@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/material_engine.h"
+#include "engine/stereo_pair.h"
 #include "module/numerics.h"
 #include "params/param_table.h"
 
@@ -30,6 +31,27 @@ inline double clampRange(double x, double lo, double hi) {
 }
 
 inline double magnitude(double x) { return x < 0.0 ? -x : x; }
+
+// The cells and the lines are updated two at a time, line k in the lane that
+// holds the left channel elsewhere and line k + 1 in the other; each lane
+// computes exactly what the scalar expression would.
+inline StereoPair clampPair(StereoPair x, double lo, double hi) {
+  x = pairSelect(x >= lo, x, StereoPair{lo, lo});  // NaN lands on lo
+  return pairSelect(x > hi, StereoPair{hi, hi}, x);
+}
+
+typedef double UnalignedPair __attribute__((vector_size(16), aligned(8)));
+
+inline StereoPair loadTwo(const double* p) { return *reinterpret_cast<const UnalignedPair*>(p); }
+inline void storeTwo(double* p, StereoPair v) { *reinterpret_cast<UnalignedPair*>(p) = v; }
+
+// Line k's left and right delays into row k, line k + 1's into row k + 1.
+inline void storeDelays(double (&rows)[8][2], int k, StereoPair left, StereoPair right) {
+  const __m128d l = reinterpret_cast<__m128d>(left);
+  const __m128d r = reinterpret_cast<__m128d>(right);
+  storeTwo(rows[k], reinterpret_cast<StereoPair>(_mm_unpacklo_pd(l, r)));
+  storeTwo(rows[k + 1], reinterpret_cast<StereoPair>(_mm_unpackhi_pd(l, r)));
+}
 
 // The coefficients that follow Viscosity, Keep Lows and the rate alone. Eight
 // of the update's powers of two and most of its divisions are here, while
@@ -85,10 +107,10 @@ void controlUpdate(MaterialEngine& e, bool init) {
     const double stress = 0.85 * s[kParamAudioReactivity] * clamp01(2.5 * e.envelope) +
                           0.36 * s[kParamForce] + (s[kParamForce] + 0.4) * magnitude(p);
     const double threshold = 0.25 + 0.95 * (1.0 - s[kParamFracture]);
-    for (int k = 0; k < 8; ++k) {
-      const double d = clamp01(2.8 * (stress - (threshold + kCellOffsets[k])));
-      const double c = shape.cells[k];
-      shape.cells[k] = clamp01((growth * d * dtc + c) - (1.0 - d) * c * dtc / tau);
+    for (int k = 0; k < 8; k += 2) {
+      const StereoPair d = clampPair(2.8 * (stress - (threshold + loadTwo(&kCellOffsets[k]))), 0.0, 1.0);
+      const StereoPair c = loadTwo(&shape.cells[k]);
+      storeTwo(&shape.cells[k], clampPair((growth * d * dtc + c) - (1.0 - d) * c * dtc / tau, 0.0, 1.0));
     }
   }
 
@@ -103,23 +125,20 @@ void controlUpdate(MaterialEngine& e, bool init) {
   const double width = s[kParamStereoWidth];
   const double rateHz = e.sampleRate;
 
-  for (int k = 0; k < 8; ++k) {
-    const double n = static_cast<double>(k + 1);
-    const double kd = static_cast<double>(k);
-    const double pull = (k & 1) ? -0.42 : 0.56;
-    const double octaves = pull * shape.cells[k] + (1.4 + 0.11 * kd) * shape.bendPosition;
-    const double f = f0 * (n + inharmonicity * (kModeRatios[k] - n)) * fastExp2(octaves);
-    const double spread = width * step * n;
-    const double left = clampRange(rateHz / ((1.0 - spread) * f), 3.0, 32765.0);
-    const double right = clampRange(rateHz / (f * (1.0 + spread)), 3.0, 32765.0);
-    e.targetDelay[k][0] = left;
-    e.targetDelay[k][1] = right;
-    if (init) {
-      e.currentDelay[k][0] = left;
-      e.currentDelay[k][1] = right;
-    }
-    e.feedback[k] = clampRange(fastExp2((left / rateHz) * kDecadesToExp2 / t60), 0.0, 0.992) *
-                    (1.0 - 0.07 * shape.cells[k]);
+  for (int k = 0; k < 8; k += 2) {
+    const StereoPair kd = {static_cast<double>(k), static_cast<double>(k + 1)};
+    const StereoPair n = kd + 1.0;
+    const StereoPair pull = {0.56, -0.42};
+    const StereoPair cells = loadTwo(&shape.cells[k]);
+    const StereoPair octaves = pull * cells + (1.4 + 0.11 * kd) * shape.bendPosition;
+    const StereoPair f = f0 * (n + inharmonicity * (loadTwo(&kModeRatios[k]) - n)) * fastExp2Pair(octaves);
+    const StereoPair spread = width * step * n;
+    const StereoPair left = clampPair(rateHz / ((1.0 - spread) * f), 3.0, 32765.0);
+    const StereoPair right = clampPair(rateHz / (f * (1.0 + spread)), 3.0, 32765.0);
+    storeDelays(e.targetDelay, k, left, right);
+    if (init) storeDelays(e.currentDelay, k, left, right);
+    storeTwo(&e.feedback[k], clampPair(fastExp2Pair((left / rateHz) * kDecadesToExp2 / t60), 0.0, 0.992) *
+                                 (1.0 - 0.07 * cells));
   }
 
   // Same bits in, same bits out: comparing bits also tells -0 from +0 and

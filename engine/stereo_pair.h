@@ -50,6 +50,23 @@ inline StereoPair pairSelect(StereoMask mask, StereoPair a, StereoPair b) {
       _mm_or_pd(_mm_and_pd(m, reinterpret_cast<__m128d>(a)), _mm_andnot_pd(m, reinterpret_cast<__m128d>(b))));
 }
 
+// fastExp2 of both lanes, operation for operation, with selects for its
+// clamps and its floor.
+inline StereoPair fastExp2Pair(StereoPair y) {
+  y = pairSelect(y >= -60.0, y, StereoPair{-60.0, -60.0});  // NaN lands on the lower bound
+  y = pairSelect(y > 60.0, StereoPair{60.0, 60.0}, y);
+  // Within +-60 the 32-bit truncation is exact; one step down where it rose.
+  StereoPair n = reinterpret_cast<StereoPair>(_mm_cvtepi32_pd(_mm_cvttpd_epi32(reinterpret_cast<__m128d>(y))));
+  n = n - pairMasked(n > y, StereoPair{1.0, 1.0});
+  const StereoPair t = (y - n) * 0.6931471805599453;
+  const StereoPair p =
+      ((((((t / 720.0 + 1.0 / 120.0) * t + 1.0 / 24.0) * t + 1.0 / 6.0) * t + 0.5) * t + 1.0) * t + 1.0);
+  // n + 1023 lands in the low mantissa bits of n + 1023 + 2^52, exactly, and
+  // the shift moves it into the exponent, leaving sign and mantissa clear.
+  const __m128i biased = reinterpret_cast<__m128i>(n + (1023.0 + 4503599627370496.0));
+  return p * reinterpret_cast<StereoPair>(_mm_slli_epi64(biased, 52));
+}
+
 // fastSin of both lanes, operation for operation, with selects in place of
 // its range-reduction branches: the fold feeds it audio, whose sign and size
 // no branch predictor can guess.

@@ -74,6 +74,26 @@ TEST(StereoPair, FastSinPairMatchesFastSinNextToWholeTurns) {
   }
 }
 
+TEST(StereoPair, FastExp2PairMatchesFastExp2BitForBit) {
+  const double specials[] = {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 59.999, 60.0, 60.5, -60.0, -60.5, -59.5, 1e300, -1e300,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), 4e-320, -4e-320};
+  for (double y : specials) {
+    const StereoPair p = fastExp2Pair(StereoPair{y, -y});
+    expectSameBits(p[0], fastExp2(y), y);
+    expectSameBits(p[1], fastExp2(-y), -y);
+  }
+  // Every step of 1/4096 over the clamped range and past it, and the doubles
+  // right next to whole numbers, where the floor turns.
+  for (int i = -64 * 4096; i <= 64 * 4096; ++i) {
+    const double y = i / 4096.0;
+    const double below = std::nextafter(y, -100.0);
+    const StereoPair p = fastExp2Pair(StereoPair{y, below});
+    expectSameBits(p[0], fastExp2(y), y);
+    expectSameBits(p[1], fastExp2(below), below);
+  }
+}
+
 TEST(StereoPair, LaneHelpers) {
   const StereoPair v = {-1e-25, 3e-24};
   const StereoPair f = pairFlushed(v, 1e-24);
