@@ -41,8 +41,6 @@ void applyPendingState(MaterialProcessor& p) {
   if ((seq & 1) != 0 || seq == p.appliedSeq || !p.engine) return;
   double snapshot[kStateValueCount];
   for (int k = 0; k < kStateValueCount; ++k) snapshot[k] = loadStateValue(p.pendingValues.values[k]);
-  // The relaxed loads above must not drift past the re-check of the counter.
-  std::atomic_thread_fence(std::memory_order_acquire);
   if (p.stateSeq.load() != seq) return;
   MaterialEngine& e = *p.engine;
   for (uint32_t id = 0; id < kEditableParamCount; ++id) {

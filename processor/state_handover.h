@@ -7,14 +7,17 @@
 namespace plomir {
 
 // currentValues and pendingValues are shared by the main and the audio
-// thread; each double is moved whole with one relaxed atomic access, and the
-// stateSeq counter orders the copies.
+// thread; each double is moved whole with one atomic access, and the stateSeq
+// counter orders the copies. A reader that sees a value from a copy under way
+// also sees that copy's first counter step, since the value was stored with
+// release after it and is loaded with acquire before the counter's re-check;
+// on x86 both are plain moves.
 inline double loadStateValue(const double& slot) {
-  return std::atomic_ref<double>(const_cast<double&>(slot)).load(std::memory_order_relaxed);
+  return std::atomic_ref<double>(const_cast<double&>(slot)).load(std::memory_order_acquire);
 }
 
 inline void storeStateValue(double& slot, double v) {
-  std::atomic_ref<double>(slot).store(v, std::memory_order_relaxed);
+  std::atomic_ref<double>(slot).store(v, std::memory_order_release);
 }
 
 // Gives the processor an engine built from currentValues; false when memory
