@@ -132,25 +132,54 @@ BENCHMARK(Engine_SilenceAfterBypassToggle);
 // The bare work of the body over the same lines: per frame eight
 // interpolated reads per channel with delays gliding every sample, the loop
 // lowpass, e = 0.25 sum - val and the saturating float writes. Nothing else
-// of the engine. It runs both channels in the two lanes of a StereoPair, as
-// the engine does, so the ratio shows what the rest of the engine costs.
+// of the engine. The two-lane versions run both channels in the lanes of a
+// StereoPair, as the engine does, so the ratio shows what the rest of the
+// engine costs.
+struct BareBody {
+  plomir::StereoPair delay[8];
+  plomir::StereoPair target[8];
+  plomir::StereoPair loop[8] = {};
+  explicit BareBody(const MaterialEngine& e) {
+    for (int k = 0; k < 8; ++k) {
+      delay[k] = plomir::StereoPair{e.currentDelay[k][0], e.currentDelay[k][1]};
+      target[k] = plomir::StereoPair{e.targetDelay[k][0], e.targetDelay[k][1]};
+    }
+  }
+};
+
+inline plomir::StereoPair bareRead(const MaterialEngine& e, int k, plomir::StereoPair d, double writeAt) {
+  using plomir::StereoPair;
+  StereoPair p = writeAt - d;
+  p = p + plomir::pairMasked(p < 0.0, StereoPair{32768.0, 32768.0});
+  const int32_t jl = static_cast<int32_t>(p[0]);
+  const int32_t jr = static_cast<int32_t>(p[1]);
+  const StereoPair f = p - StereoPair{static_cast<double>(jl), static_cast<double>(jr)};
+  const float* left = e.lines[0][k];
+  const float* right = e.lines[1][k];
+  const StereoPair a0 = {left[jl & plomir::kLineMask], right[jr & plomir::kLineMask]};
+  const StereoPair a1 = {left[(jl + 1) & plomir::kLineMask], right[(jr + 1) & plomir::kLineMask]};
+  return (a1 - a0) * f + a0;
+}
+
+inline void bareWrite(MaterialEngine& e, const plomir::StereoPair (&val)[8], plomir::StereoPair sum,
+                      plomir::StereoPair x, int32_t write) {
+  for (int k = 0; k < 8; ++k) {
+    const plomir::StereoPair w = (0.25 * sum - val[k]) * e.feedback[k] + 0.24 * x;
+    const plomir::StereoPair saturated = w / (1.0 + 0.025 * plomir::pairAbs(w));
+    e.lines[0][k][write] = static_cast<float>(saturated[0]);
+    e.lines[1][k][write] = static_cast<float>(saturated[1]);
+  }
+}
+
 void Baseline_BodyOnly(benchmark::State& state) {
   using plomir::StereoPair;
   EngineHandle h(0);
   MaterialEngine& e = *h.engine;
-  StereoPair delay[8];
-  StereoPair target[8];
-  StereoPair loop[8] = {};
-  for (int k = 0; k < 8; ++k) {
-    delay[k] = StereoPair{e.currentDelay[k][0], e.currentDelay[k][1]};
-    target[k] = StereoPair{e.targetDelay[k][0], e.targetDelay[k][1]};
-  }
+  BareBody body(e);
   const std::vector<double>& n = noise();
   size_t at = 0;
   int32_t write = 0;
   const double glide = e.delayGlide;
-  float (*left)[plomir::kLineLength] = e.lines[0];
-  float (*right)[plomir::kLineLength] = e.lines[1];
   StereoPair sink = {0.0, 0.0};
   for (auto _ : state) {
     for (int i = 0; i < kBlock; ++i) {
@@ -159,26 +188,14 @@ void Baseline_BodyOnly(benchmark::State& state) {
       StereoPair val[8];
       StereoPair sum = {0.0, 0.0};
       for (int k = 0; k < 8; ++k) {
-        const StereoPair d = (target[k] - delay[k]) * glide + delay[k];
-        delay[k] = d;
-        StereoPair p = writeAt - d;
-        p = p + plomir::pairMasked(p < 0.0, StereoPair{32768.0, 32768.0});
-        const int32_t jl = static_cast<int32_t>(p[0]);
-        const int32_t jr = static_cast<int32_t>(p[1]);
-        const StereoPair f = p - StereoPair{static_cast<double>(jl), static_cast<double>(jr)};
-        const StereoPair a0 = {left[k][jl & plomir::kLineMask], right[k][jr & plomir::kLineMask]};
-        const StereoPair a1 = {left[k][(jl + 1) & plomir::kLineMask], right[k][(jr + 1) & plomir::kLineMask]};
-        const StereoPair s = ((a1 - a0) * f + a0 - loop[k]) * e.dampCoef[k] + loop[k];
-        loop[k] = s;
+        const StereoPair d = (body.target[k] - body.delay[k]) * glide + body.delay[k];
+        body.delay[k] = d;
+        const StereoPair s = (bareRead(e, k, d, writeAt) - body.loop[k]) * e.dampCoef[k] + body.loop[k];
+        body.loop[k] = s;
         val[k] = s;
         sum = sum + s;
       }
-      for (int k = 0; k < 8; ++k) {
-        const StereoPair w = (0.25 * sum - val[k]) * e.feedback[k] + 0.24 * x;
-        const StereoPair saturated = w / (1.0 + 0.025 * plomir::pairAbs(w));
-        left[k][write] = static_cast<float>(saturated[0]);
-        right[k][write] = static_cast<float>(saturated[1]);
-      }
+      bareWrite(e, val, sum, x, write);
       sink = sink + sum;
       write = (write + 1) & plomir::kLineMask;
       at = (at + 2) & (n.size() - 1);
@@ -188,6 +205,53 @@ void Baseline_BodyOnly(benchmark::State& state) {
   reportPerFrame(state);
 }
 BENCHMARK(Baseline_BodyOnly);
+
+// The same, two frames at a time as the engine runs them: both frames read
+// before either writes, and their loop filters chain line by line.
+void Baseline_BodyOnlyFramePairs(benchmark::State& state) {
+  using plomir::StereoPair;
+  EngineHandle h(0);
+  MaterialEngine& e = *h.engine;
+  BareBody body(e);
+  const std::vector<double>& n = noise();
+  size_t at = 0;
+  int32_t write = 0;
+  const double glide = e.delayGlide;
+  StereoPair sink = {0.0, 0.0};
+  for (auto _ : state) {
+    for (int i = 0; i < kBlock; i += 2) {
+      const StereoPair xA = {n[at], n[at + 1]};
+      const StereoPair xB = {n[at + 2], n[at + 3]};
+      const int32_t writeB = (write + 1) & plomir::kLineMask;
+      StereoPair valA[8];
+      StereoPair valB[8];
+      StereoPair sumA = {0.0, 0.0};
+      StereoPair sumB = {0.0, 0.0};
+      for (int k = 0; k < 8; ++k) {
+        const StereoPair dA = (body.target[k] - body.delay[k]) * glide + body.delay[k];
+        const StereoPair dB = (body.target[k] - dA) * glide + dA;
+        body.delay[k] = dB;
+        const StereoPair rA = bareRead(e, k, dA, static_cast<double>(write));
+        const StereoPair rB = bareRead(e, k, dB, static_cast<double>(writeB));
+        const StereoPair sA = (rA - body.loop[k]) * e.dampCoef[k] + body.loop[k];
+        const StereoPair sB = (rB - sA) * e.dampCoef[k] + sA;
+        body.loop[k] = sB;
+        valA[k] = sA;
+        valB[k] = sB;
+        sumA = sumA + sA;
+        sumB = sumB + sB;
+      }
+      bareWrite(e, valA, sumA, xA, write);
+      bareWrite(e, valB, sumB, xB, writeB);
+      sink = sink + sumA + sumB;
+      write = (writeB + 1) & plomir::kLineMask;
+      at = (at + 4) & (n.size() - 1);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  reportPerFrame(state);
+}
+BENCHMARK(Baseline_BodyOnlyFramePairs);
 
 // The same body one channel and one line at a time, for comparison with a
 // plain scalar rendering of it.
