@@ -40,17 +40,12 @@ inline StereoPair clampPair(StereoPair x, double lo, double hi) {
   return pairSelect(x > hi, StereoPair{hi, hi}, x);
 }
 
-typedef double UnalignedPair __attribute__((vector_size(16), aligned(8)));
-
-inline StereoPair loadTwo(const double* p) { return *reinterpret_cast<const UnalignedPair*>(p); }
-inline void storeTwo(double* p, StereoPair v) { *reinterpret_cast<UnalignedPair*>(p) = v; }
-
 // Line k's left and right delays into row k, line k + 1's into row k + 1.
 inline void storeDelays(double (&rows)[8][2], int k, StereoPair left, StereoPair right) {
   const __m128d l = reinterpret_cast<__m128d>(left);
   const __m128d r = reinterpret_cast<__m128d>(right);
-  storeTwo(rows[k], reinterpret_cast<StereoPair>(_mm_unpacklo_pd(l, r)));
-  storeTwo(rows[k + 1], reinterpret_cast<StereoPair>(_mm_unpackhi_pd(l, r)));
+  storePair(rows[k], reinterpret_cast<StereoPair>(_mm_unpacklo_pd(l, r)));
+  storePair(rows[k + 1], reinterpret_cast<StereoPair>(_mm_unpackhi_pd(l, r)));
 }
 
 // The coefficients that follow Viscosity, Keep Lows and the rate alone. Eight
@@ -108,9 +103,9 @@ void controlUpdate(MaterialEngine& e, bool init) {
                           0.36 * s[kParamForce] + (s[kParamForce] + 0.4) * magnitude(p);
     const double threshold = 0.25 + 0.95 * (1.0 - s[kParamFracture]);
     for (int k = 0; k < 8; k += 2) {
-      const StereoPair d = clampPair(2.8 * (stress - (threshold + loadTwo(&kCellOffsets[k]))), 0.0, 1.0);
-      const StereoPair c = loadTwo(&shape.cells[k]);
-      storeTwo(&shape.cells[k], clampPair((growth * d * dtc + c) - (1.0 - d) * c * dtc / tau, 0.0, 1.0));
+      const StereoPair d = clampPair(2.8 * (stress - (threshold + loadPair(&kCellOffsets[k]))), 0.0, 1.0);
+      const StereoPair c = loadPair(&shape.cells[k]);
+      storePair(&shape.cells[k], clampPair((growth * d * dtc + c) - (1.0 - d) * c * dtc / tau, 0.0, 1.0));
     }
   }
 
@@ -129,15 +124,15 @@ void controlUpdate(MaterialEngine& e, bool init) {
     const StereoPair kd = {static_cast<double>(k), static_cast<double>(k + 1)};
     const StereoPair n = kd + 1.0;
     const StereoPair pull = {0.56, -0.42};
-    const StereoPair cells = loadTwo(&shape.cells[k]);
+    const StereoPair cells = loadPair(&shape.cells[k]);
     const StereoPair octaves = pull * cells + (1.4 + 0.11 * kd) * shape.bendPosition;
-    const StereoPair f = f0 * (n + inharmonicity * (loadTwo(&kModeRatios[k]) - n)) * fastExp2Pair(octaves);
+    const StereoPair f = f0 * (n + inharmonicity * (loadPair(&kModeRatios[k]) - n)) * fastExp2Pair(octaves);
     const StereoPair spread = width * step * n;
     const StereoPair left = clampPair(rateHz / ((1.0 - spread) * f), 3.0, 32765.0);
     const StereoPair right = clampPair(rateHz / (f * (1.0 + spread)), 3.0, 32765.0);
     storeDelays(e.targetDelay, k, left, right);
     if (init) storeDelays(e.currentDelay, k, left, right);
-    storeTwo(&e.feedback[k], clampPair(fastExp2Pair((left / rateHz) * kDecadesToExp2 / t60), 0.0, 0.992) *
+    storePair(&e.feedback[k], clampPair(fastExp2Pair((left / rateHz) * kDecadesToExp2 / t60), 0.0, 0.992) *
                                  (1.0 - 0.07 * cells));
   }
 

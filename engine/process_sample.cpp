@@ -55,15 +55,6 @@ inline StereoPair softLimit(StereoPair x) {
   return reinterpret_cast<StereoPair>(chosen & finite);
 }
 
-// The record only promises 8-byte alignment for its pairs.
-typedef double UnalignedPair __attribute__((vector_size(16), aligned(8)));
-
-inline StereoPair loadPair(const double (&a)[8][2], int i) {
-  return *reinterpret_cast<const UnalignedPair*>(a[i]);
-}
-
-inline void storePair(double (&a)[8][2], int i, StereoPair v) { *reinterpret_cast<UnalignedPair*>(a[i]) = v; }
-
 // What the line writes of a frame need from its reads. The writes wait until
 // the frame's output is on its way: that output hangs on one long chain of
 // dependent steps (fold, DC blocker, limiter), and the writes, which nothing
@@ -212,13 +203,13 @@ StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   StereoPair sum = {0.0, 0.0};
   StereoPair tap = {0.0, 0.0};
   for (int i = 0; i < 8; ++i) {
-    StereoPair d = loadPair(e.currentDelay, i);
-    d = (loadPair(e.targetDelay, i) - d) * glide + d;
-    storePair(e.currentDelay, i, d);
+    StereoPair d = loadPair(e.currentDelay[i]);
+    d = (loadPair(e.targetDelay[i]) - d) * glide + d;
+    storePair(e.currentDelay[i], d);
     const StereoPair r = readLine(e, i, d, writeAt);
-    const StereoPair loop = loadPair(e.loopState, i);
+    const StereoPair loop = loadPair(e.loopState[i]);
     const StereoPair s = pairFlushed((r - loop) * e.dampCoef[i] + loop, kFlushLevel);
-    storePair(e.loopState, i, s);
+    storePair(e.loopState[i], s);
     pending.val[i] = s;
     sum = sum + s;
     tap = tap + s * kTapWeights[i];
@@ -273,18 +264,18 @@ void processFramePair(MaterialEngine& e, const double (&in)[2][2], StereoSample 
   StereoPair sumB = {0.0, 0.0};
   StereoPair tapB = {0.0, 0.0};
   for (int i = 0; i < 8; ++i) {
-    const StereoPair target = loadPair(e.targetDelay, i);
-    StereoPair d = loadPair(e.currentDelay, i);
+    const StereoPair target = loadPair(e.targetDelay[i]);
+    StereoPair d = loadPair(e.currentDelay[i]);
     const StereoPair dA = (target - d) * glide + d;
     const StereoPair dB = (target - dA) * glide + dA;
-    storePair(e.currentDelay, i, dB);
+    storePair(e.currentDelay[i], dB);
     const StereoPair rA = readLine(e, i, dA, writeAtA);
     const StereoPair rB = readLine(e, i, dB, writeAtB);
-    const StereoPair loop = loadPair(e.loopState, i);
+    const StereoPair loop = loadPair(e.loopState[i]);
     const double damp = e.dampCoef[i];
     const StereoPair sA = pairFlushed((rA - loop) * damp + loop, kFlushLevel);
     const StereoPair sB = pairFlushed((rB - sA) * damp + sA, kFlushLevel);
-    storePair(e.loopState, i, sB);
+    storePair(e.loopState[i], sB);
     pendingA.val[i] = sA;
     pendingB.val[i] = sB;
     sumA = sumA + sA;

@@ -12,6 +12,12 @@ namespace plomir {
 typedef double StereoPair __attribute__((vector_size(16)));
 typedef int64_t StereoMask __attribute__((vector_size(16)));
 
+// Two adjacent doubles of the record, which promises only 8-byte alignment.
+typedef double UnalignedPair __attribute__((vector_size(16), aligned(8)));
+
+inline StereoPair loadPair(const double* p) { return *reinterpret_cast<const UnalignedPair*>(p); }
+inline void storePair(double* p, StereoPair v) { *reinterpret_cast<UnalignedPair*>(p) = v; }
+
 inline StereoPair pairAbs(StereoPair v) {
   return reinterpret_cast<StereoPair>(reinterpret_cast<StereoMask>(v) & 0x7FFFFFFFFFFFFFFF);
 }
