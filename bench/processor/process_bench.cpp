@@ -1,6 +1,7 @@
 // The cost of one frame through the bundle's process call, with and without
-// automation on all twenty parameters, against the bare engine loop (one
-// processSample per frame) measured in the same run. Each benchmark reports
+// automation on all twenty parameters, against the bare engine loops measured
+// in the same run: two frames per call without automation, one frame per call
+// with it, as the process call drives the engine. Each benchmark reports
 // its frame_time (seconds per frame); compare them as ratios.
 
 #include <benchmark/benchmark.h>
@@ -182,11 +183,16 @@ void BareEngineLoop(benchmark::State& state) {
   const std::vector<float> in = testInput();
   std::vector<float> outL(kBlock), outR(kBlock);
   for (auto _ : state) {
-    for (int32 i = 0; i < kBlock; ++i) {
-      const double x = in[static_cast<size_t>(i)];
-      const plomir::StereoSample y = plomir::processSample(*engine, x, x);
-      outL[static_cast<size_t>(i)] = static_cast<float>(y.left);
-      outR[static_cast<size_t>(i)] = static_cast<float>(y.right);
+    for (int32 i = 0; i < kBlock; i += 2) {
+      const double a = in[static_cast<size_t>(i)];
+      const double b = in[static_cast<size_t>(i) + 1];
+      const double frames[2][2] = {{a, a}, {b, b}};
+      plomir::StereoSample y[2];
+      plomir::processFramePair(*engine, frames, y);
+      for (int k = 0; k < 2; ++k) {
+        outL[static_cast<size_t>(i + k)] = static_cast<float>(y[k].left);
+        outR[static_cast<size_t>(i + k)] = static_cast<float>(y[k].right);
+      }
     }
     benchmark::DoNotOptimize(outL.data());
     benchmark::DoNotOptimize(outR.data());
