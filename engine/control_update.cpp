@@ -69,6 +69,12 @@ void updateSettledCoefficients(MaterialEngine& e, double viscosity, double lows,
 
 }  // namespace
 
+void refreshFrameCoefficients(MaterialEngine& e) {
+  e.bodyBlend = 0.48 + 0.49 * e.smoothed[kParamForce];
+  e.foldDrive = 9.0 * e.smoothed[kParamTexture] + 2.1;
+  e.foldAmount = 0.52 * e.smoothed[kParamTexture] * e.damage;
+}
+
 void controlUpdate(MaterialEngine& e, bool init) {
   const double dtc = 32.0 / e.sampleRate;
   const double a = init ? 1.0 : dtc / (dtc + 0.015);
@@ -148,6 +154,7 @@ void controlUpdate(MaterialEngine& e, bool init) {
   e.texDiv = 1.0 + 2.3 * s[kParamTexture];
   e.outputGain = fastExp2((24.0 * clamp01(s[kParamOutput]) - 18.0) / kDecibelsPerOctave);
   e.sideGain = 1.6 * width;
+  refreshFrameCoefficients(e);
 }
 
 }  // namespace plomir

@@ -9,4 +9,9 @@ struct MaterialEngine;
 // With init set the glides jump and the line delays land on their targets.
 void controlUpdate(MaterialEngine& engine, bool init);
 
+// bodyBlend, foldDrive and foldAmount from the smoothed values and the damage.
+// The control update calls it; so must whoever writes smoothed values between
+// two updates.
+void refreshFrameCoefficients(MaterialEngine& engine);
+
 }  // namespace plomir

@@ -53,6 +53,12 @@ struct MaterialEngine {
   // computes them again only when one of these changes. Zero, as in a new
   // record, matches no sample rate.
   uint64_t settledFrom[3];
+  // What the body blend and the fold take from smoothed Force and Texture and
+  // from the damage, once per update instead of every frame: a knob glided
+  // down to 0 ends on a subnormal, which the CPU multiplies many times slower.
+  double bodyBlend;   // 0.48 + 0.49 Force
+  double foldDrive;   // 9 Texture + 2.1
+  double foldAmount;  // 0.52 Texture damage
 };
 
 // Zero-filled, preset 0 loaded, tuned to 48 kHz; null when out of memory.

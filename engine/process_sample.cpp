@@ -28,6 +28,26 @@ inline double magnitude(double x) {
 
 inline double flushed(double x) { return magnitude(x) < kFlushLevel ? 0.0 : x; }
 
+// A knob glided down to 0 ends on a subnormal number, and so do cells healing
+// toward 0; that leaves sideGain, foldAmount or the damage subnormal, and the
+// CPU multiplies subnormals many times slower. Where such a product is sure to
+// vanish in the sum it joins, a frame skips it: the result is the same to the
+// bit.
+constexpr double kSmallestNormal = 0x1p-1022;
+
+// Tested on the bits: even comparing a subnormal costs. False for NaN, which
+// keeps every product.
+inline bool subnormalOrZero(double x) {
+  return (std::bit_cast<uint64_t>(x) & 0x7FFFFFFFFFFFFFFFu) < std::bit_cast<uint64_t>(kSmallestNormal);
+}
+
+// 0.0 * x for finite x, without multiplying a subnormal.
+inline double zeroWithSignOf(double x) {
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & 0x8000000000000000u);
+}
+
+inline bool anyLane(StereoMask m) { return _mm_movemask_pd(reinterpret_cast<__m128d>(m)) != 0; }
+
 // NaN and infinities count as silence; anything else is held to +-16.
 inline double conditionInput(double x) {
   if (!(magnitude(x) < 1e300)) return 0.0;
@@ -112,22 +132,24 @@ inline StereoPair readLine(const MaterialEngine& e, int i, StereoPair d, double 
 }
 
 inline StereoPair bodyOutput(const MaterialEngine& e, StereoPair hi, StereoPair tap) {
-  return hi + (0.78 * tap - hi) * (0.48 + 0.49 * e.smoothed[kParamForce]);
+  return hi + (0.78 * tap - hi) * e.bodyBlend;
 }
 
 // The fold and the DC blocker of one frame's body output.
 inline StereoPair foldAndBlock(MaterialEngine& e, StereoPair z) {
-  const double texture = e.smoothed[kParamTexture];
-  const double amount = 0.52 * texture * e.damage;
+  const double amount = e.foldAmount;
   StereoPair b;
-  if (amount != 0.0) {
-    const StereoPair phi = (9.0 * texture + 2.1) * z;
+  if (!subnormalOrZero(amount)) {
+    const StereoPair phi = e.foldDrive * z;
     b = z + (0.52 * fastSinPair(phi) - z) * amount;
   } else {
     // With no fold amount the crossfade term is a signed zero: fastSin keeps
     // the sign of a zero phase, so the term is +0 times the amount for every z,
-    // and adding it leaves z as it is except for the sign of a zero z.
-    b = z + 0.0 * amount;
+    // and adding it leaves z as it is except for the sign of a zero z. Since
+    // |fastSin(phi)| <= |phi| <= 11.1 |z|, a subnormal amount makes the term at
+    // most 7 |z| 2^-1022, far below half a unit in the last place of z, so it
+    // leaves the same.
+    b = z + zeroWithSignOf(amount);
   }
 
   const StereoPair dcInput = {e.dcInput[0], e.dcInput[1]};
@@ -143,8 +165,14 @@ inline StereoPair foldAndBlock(MaterialEngine& e, StereoPair z) {
 // frame, from its wet signal y and conditioned input.
 inline StereoSample finishOutput(const MaterialEngine& e, StereoPair y, StereoPair dry, double mix, double bypass) {
   const double mid = (y[0] + y[1]) / 2.0;
-  const double side = (y[0] - y[1]) / 2.0 * e.sideGain;
-  const StereoPair wet = {mid + side, mid - side};
+  // y stays below 2^20 in magnitude (inputs are held to +-16 and stored line
+  // samples below 40), so a subnormal sideGain makes the side below 2^-1002,
+  // which any mid of 2^-900 or more absorbs.
+  StereoPair wet = {mid, mid};
+  if (!subnormalOrZero(e.sideGain) || !(magnitude(mid) >= 0x1p-900)) {
+    const double side = (y[0] - y[1]) / 2.0 * e.sideGain;
+    wet = StereoPair{mid + side, mid - side};
+  }
 
   StereoPair out = softLimit((wet * mix + dry * (1.0 - mix)) * e.outputGain);
   if (e.target[kParamBypass] >= 0.5 && bypass > 0.99999) {
@@ -159,15 +187,34 @@ inline StereoSample finishOutput(const MaterialEngine& e, StereoPair y, StereoPa
   return {out[0], out[1]};
 }
 
+// Whether the damage's crossfade toward the partner lines can change any
+// line's feedback this frame. Every loop state is 0 or at least 1e-24 in
+// magnitude, so a reflection that is not 0 is at least 2^-134 and absorbs any
+// term of a subnormal damage; an exactly zero reflection, which is +0, keeps
+// the term only against a partner that is not 0. No damage at all leaves each
+// reflection as it is.
+inline bool partnersCount(const PendingWrites& pending, double damage) {
+  if (!subnormalOrZero(damage)) return true;
+  if (damage == 0.0) return false;
+  StereoMask kept = {0, 0};
+  for (int k = 0; k < 8; ++k) {
+    const StereoPair reflected = 0.25 * pending.sum - pending.val[k];
+    kept = maskEither(kept, maskBoth(reflected == 0.0, pending.val[k ^ 1] != 0.0));
+  }
+  return anyLane(kept);
+}
+
 // The feedback of every line into its slot at write; reads and writes never
 // meet, since every delay is at least 3 samples.
 inline void writeLines(MaterialEngine& e, const PendingWrites& pending, int32_t write) {
   const double damage = e.damage;
+  const bool crossfade = partnersCount(pending, damage);
   float (*left)[kLineLength] = e.lines[0];
   float (*right)[kLineLength] = e.lines[1];
   for (int k = 0; k < 8; ++k) {
     const StereoPair reflected = 0.25 * pending.sum - pending.val[k];
-    const StereoPair q = reflected + damage * (pending.val[k ^ 1] - reflected);
+    StereoPair q = reflected;
+    if (crossfade) q = reflected + damage * (pending.val[k ^ 1] - reflected);
     const StereoPair w = q * e.feedback[k] + kExciteWeights[k] * pending.x;
     const StereoPair saturated = w / (1.0 + 0.025 * pairAbs(w));
     left[k][write] = static_cast<float>(saturated[0]);

@@ -1,5 +1,6 @@
 #include "processor/state_handover.h"
 
+#include "engine/control_update.h"
 #include "engine/material_engine.h"
 #include "params/param_table.h"
 
@@ -32,6 +33,7 @@ bool ensureEngine(MaterialProcessor& p) {
     e->smoothed[id] = s;
   }
   writeShape(e->shape, v + kShapeOffset);
+  refreshFrameCoefficients(*e);
   p.appliedSeq = p.stateSeq.load();
   return true;
 }
@@ -48,6 +50,7 @@ void applyPendingState(MaterialProcessor& p) {
     e.smoothed[id] = snapshot[id];
   }
   writeShape(e.shape, snapshot + kShapeOffset);
+  refreshFrameCoefficients(e);
   p.appliedSeq = seq;
 }
 

@@ -77,6 +77,9 @@ void forEachStateDouble(MaterialEngine& e, F&& f) {
   f(e.sideGain);
   f(e.outputGain);
   f(e.delayGlide);
+  f(e.bodyBlend);
+  f(e.foldDrive);
+  f(e.foldAmount);
 }
 
 }  // namespace plomir::testing

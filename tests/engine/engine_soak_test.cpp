@@ -61,6 +61,9 @@ std::string firstViolation(const MaterialEngine& e) {
   if (!inside(e.sideGain, 0.0, 1.6)) return "sideGain";
   if (!inside(e.outputGain, 0.1258, 1.9954)) return "outputGain";
   if (!(e.delayGlide > 0.0 && e.delayGlide <= 1.0)) return "delayGlide";
+  if (!inside(e.bodyBlend, 0.48, 0.97)) return "bodyBlend";
+  if (!inside(e.foldDrive, 2.1, 11.1)) return "foldDrive";
+  if (!inside(e.foldAmount, 0.0, 0.52)) return "foldAmount";
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -248,6 +249,71 @@ TEST(ProcessSample, NoStateIsLeftSubnormalAfterABypassToggle) {
     for (const auto& line : channel)
       for (int i = 0; i < kLineLength; ++i) subnormal += isSubnormal(line[i]);
   EXPECT_EQ(subnormal, 0);
+}
+
+// A knob glided down to 0 ends on a subnormal, and the frames skip the
+// products of such a coefficient wherever rounding is sure to lose them. They
+// must still come out as the definition's arithmetic gives them.
+TEST(ProcessSample, SubnormalWidthActsAsWidthZeroExceptAgainstAZeroMid) {
+  EnginePtr tiny = withChanges(kPlainSetting, {{kParamStereoWidth, 1e-310}});
+  EnginePtr zero = makeEngine(kPlainSetting, 48000.0);
+  // z is 0.26 and -0.26: a mid of exactly 0 next to a side of 0.26.
+  const StereoSample opposite = processSample(*tiny, 0.5, -0.5);
+  ASSERT_GT(tiny->sideGain, 0.0);
+  ASSERT_LT(tiny->sideGain, std::numeric_limits<double>::min());
+  EXPECT_EQ(opposite.left, 0.26 * tiny->sideGain);
+  EXPECT_EQ(opposite.right, -opposite.left);
+  EXPECT_EQ(processSample(*zero, 0.5, -0.5).left, 0.0);
+
+  Noise noise(5);
+  for (int i = 0; i < 4800; ++i) {
+    const double l = noise.bipolar();
+    const double r = noise.bipolar();
+    const StereoSample a = processSample(*tiny, l, r);
+    const StereoSample b = processSample(*zero, l, r);
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+  }
+}
+
+TEST(ProcessSample, SubnormalTextureFoldsExactlyAsTextureZero) {
+  EnginePtr tiny = withChanges(kMaterialPresets[5].values, {{kParamTexture, 1e-310}});
+  EnginePtr zero = withChanges(kMaterialPresets[5].values, {{kParamTexture, 0.0}});
+  Noise noise(6);
+  for (int i = 0; i < 9600; ++i) {
+    const double l = noise.bipolar();
+    const double r = i % 1000 < 10 ? 0.0 : noise.bipolar();
+    const StereoSample a = processSample(*tiny, l, r);
+    const StereoSample b = processSample(*zero, l, r);
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+  }
+  EXPECT_GT(tiny->damage, 0.5);
+  EXPECT_GT(tiny->foldAmount, 0.0);
+  EXPECT_LT(tiny->foldAmount, std::numeric_limits<double>::min());
+}
+
+// With a subnormal damage the crossfade toward the partner line vanishes
+// against any reflection but an exactly zero one. Lines 0 to 3 and their loop
+// filters hold -0.5 and lines 4 to 7 are silent, so lines 0 to 3 reflect
+// exactly 0 while their partners are -0.5: line 0 then feeds back damage
+// times -0.5, a negative subnormal that the float slot keeps as -0.
+TEST(ProcessSample, SubnormalDamageCountsAgainstAnExactlyZeroReflection) {
+  for (double damage : {0.0, 1e-310}) {
+    EnginePtr e = makeEngine(kPlainSetting, 48000.0);
+    processSample(*e, 0.0, 0.0);  // frame 0's control update; the next frames keep every coefficient
+    for (int c = 0; c < 2; ++c) {
+      for (int k = 0; k < 4; ++k) {
+        std::fill(std::begin(e->lines[c][k]), std::end(e->lines[c][k]), -0.5f);
+        e->loopState[k][c] = -0.5;
+      }
+    }
+    e->damage = damage;
+    const int32_t slot = e->writeIndex;
+    processSample(*e, 0.0, 0.0);
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(e->lines[c][0][slot], 0.0f);
+      EXPECT_EQ(std::signbit(e->lines[c][0][slot]), damage != 0.0) << damage;
+    }
+  }
 }
 
 }  // namespace

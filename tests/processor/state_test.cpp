@@ -1,5 +1,6 @@
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "tests/processor/processor_host.h"
 
@@ -90,6 +91,38 @@ TEST_F(ProcessorStateTest, EngineCreationSnapsButHandOverDoesNot) {
   loadState(heldState());
   ASSERT_EQ(runBlock(0, &none), kResultOk);
   EXPECT_EQ(savedState().values[kParamMaterialPreset], 0.3);
+}
+
+// The body blend follows Force and the fold follows Texture from the first
+// frame after a loaded state, not from the next control update: the state
+// lands 40 frames into a 32-frame period, and a frame of sound must come out
+// differently when only that knob differs.
+TEST_F(ProcessorStateTest, LoadedForceAndTextureActOnTheNextFrame) {
+  StateValues before = heldState();  // Hold Shape keeps its cells, so there is damage to fold with
+  before.values[kParamForce] = 0.2;
+  before.values[kParamTexture] = 0.2;
+  start();
+  auto firstFrameAfter = [&](const StateValues& loaded) {
+    // Every run starts from the same state, reset and 40 frames of silence.
+    loadState(before);
+    EXPECT_EQ(audio->setProcessing(false), kResultOk);
+    EXPECT_EQ(audio->setProcessing(true), kResultOk);
+    EXPECT_EQ(runBlock(40, nullptr), kResultOk);
+    loadState(loaded);
+    AudioBlock<float> frame(1);
+    frame.in[0][0] = 0.5f;
+    frame.in[1][0] = -0.25f;
+    EXPECT_EQ(audio->process(frame.data), kResultOk);
+    return std::pair<float, float>{frame.out[0][0], frame.out[1][0]};
+  };
+  const std::pair<float, float> unchanged = firstFrameAfter(before);
+  for (ParamId knob : {kParamForce, kParamTexture}) {
+    StateValues changed = before;
+    changed.values[knob] = 0.9;
+    const std::pair<float, float> out = firstFrameAfter(changed);
+    EXPECT_NE(out.first, unchanged.first) << knob;
+    EXPECT_NE(out.second, unchanged.second) << knob;
+  }
 }
 
 TEST_F(ProcessorStateTest, RefusedChunksChangeNothing) {
