@@ -129,6 +129,43 @@ void Engine_SilenceAfterBypassToggle(benchmark::State& state) {
 }
 BENCHMARK(Engine_SilenceAfterBypassToggle);
 
+// Force, Texture and Stereo Width turned to 0 glide down onto subnormals and
+// stay there. Argument 1 measures them there; argument 0 first puts them on
+// an exact 0, which a knob never reaches by gliding, as the cost to match.
+void Engine_NoiseAfterKnobsGlideToZero(benchmark::State& state) {
+  EngineHandle h(5);
+  MaterialEngine& e = *h.engine;
+  feed(e, 1.0, 1.0);
+  const plomir::ParamId knobs[] = {plomir::kParamForce, plomir::kParamTexture, plomir::kParamStereoWidth};
+  for (plomir::ParamId id : knobs) plomir::setEngineParam(e, id, 0.0);
+  feed(e, 15.0, 1.0);
+  if (state.range(0) == 0)
+    for (plomir::ParamId id : knobs) e.smoothed[id] = 0.0;
+  feed(e, 1.0, 1.0);
+  runEngine(state, e, 1.0);
+}
+BENCHMARK(Engine_NoiseAfterKnobsGlideToZero)->Arg(0)->Arg(1);
+
+// "SPLINTER VOICE" cracks under noise, then heals for 90 s with Fracture and
+// Repair Time at 0, which leaves every cell on a subnormal. Argument 1 runs it
+// so, argument 0 with the cells set to exactly 0 for comparison; the second
+// argument chooses silence or noise at a third of full scale.
+void Engine_HealedMaterial(benchmark::State& state) {
+  EngineHandle h(3);
+  MaterialEngine& e = *h.engine;
+  feed(e, 2.0, 1.0);
+  plomir::setEngineParam(e, plomir::kParamFracture, 0.0);
+  plomir::setEngineParam(e, plomir::kParamRepairTime, 0.0);
+  plomir::setEngineParam(e, plomir::kParamAudioReactivity, 0.0);
+  feed(e, 90.0, 0.0);
+  if (state.range(0) == 0)
+    for (double& c : e.shape.cells) c = 0.0;
+  const double amplitude = state.range(1) == 0 ? 0.0 : 0.3;
+  feed(e, 1.0, amplitude);
+  runEngine(state, e, amplitude);
+}
+BENCHMARK(Engine_HealedMaterial)->ArgsProduct({{0, 1}, {0, 1}});
+
 // The bare work of the body over the same lines: per frame eight
 // interpolated reads per channel with delays gliding every sample, the loop
 // lowpass, e = 0.25 sum - val and the saturating float writes. Nothing else
