@@ -35,11 +35,8 @@ inline double flushed(double x) { return magnitude(x) < kFlushLevel ? 0.0 : x; }
 // bit.
 constexpr double kSmallestNormal = 0x1p-1022;
 
-// Tested on the bits: even comparing a subnormal costs. False for NaN, which
-// keeps every product.
-inline bool subnormalOrZero(double x) {
-  return (std::bit_cast<uint64_t>(x) & 0x7FFFFFFFFFFFFFFFu) < std::bit_cast<uint64_t>(kSmallestNormal);
-}
+// False for NaN, which keeps every product.
+inline bool subnormalOrZero(double x) { return magnitude(x) < kSmallestNormal; }
 
 // 0.0 * x for finite x, without multiplying a subnormal.
 inline double zeroWithSignOf(double x) {
