@@ -61,7 +61,7 @@ inline StereoPair softLimit(StereoPair x) {
   const StereoPair a = pairAbs(x);
   const StereoMask finite = a < 1e300;  // false for NaN too
   const StereoMask over = a > 0.88;
-  if (_mm_movemask_pd(reinterpret_cast<__m128d>(over)) == 0) {
+  if (!anyLane(over)) {
     return reinterpret_cast<StereoPair>(maskBoth(reinterpret_cast<StereoMask>(x), finite));
   }
   const StereoPair q = (a - 0.88) / 0.1;

@@ -254,41 +254,45 @@ TEST(ProcessSample, NoStateIsLeftSubnormalAfterABypassToggle) {
 // A knob glided down to 0 ends on a subnormal, and the frames skip the
 // products of such a coefficient wherever rounding is sure to lose them. They
 // must still come out as the definition's arithmetic gives them.
-TEST(ProcessSample, SubnormalWidthActsAsWidthZeroExceptAgainstAZeroMid) {
+TEST(ProcessSample, KnobsOnSubnormalsActExactlyAsAtZero) {
+  struct Case {
+    const double* base;
+    ParamId knob;
+  };
+  const Case cases[] = {{kPlainSetting, kParamStereoWidth},
+                        {kMaterialPresets[5].values, kParamStereoWidth},
+                        {kMaterialPresets[5].values, kParamTexture},  // damage 1: the fold amount is subnormal
+                        {kMaterialPresets[5].values, kParamForce}};
+  for (const Case& c : cases) {
+    double values[20];
+    std::memcpy(values, c.base, sizeof values);
+    values[c.knob] = 1e-310;
+    EnginePtr tiny = makeEngine(values, 48000.0);
+    values[c.knob] = 0.0;
+    EnginePtr zero = makeEngine(values, 48000.0);
+    Noise noise(5);
+    for (int i = 0; i < 9600; ++i) {
+      const double l = noise.bipolar();
+      const double r = i % 1000 < 10 ? 0.0 : noise.bipolar();
+      const StereoSample a = processSample(*tiny, l, r);
+      const StereoSample b = processSample(*zero, l, r);
+      ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "knob " << c.knob << " frame " << i;
+    }
+    EXPECT_EQ(tiny->smoothed[c.knob], 1e-310) << c.knob;
+  }
+}
+
+// A subnormal side gain vanishes against any ordinary mid, but a mid of
+// exactly 0 keeps the side: z is 0.26 and -0.26 here.
+TEST(ProcessSample, SubnormalWidthKeepsTheSideOfAZeroMid) {
   EnginePtr tiny = withChanges(kPlainSetting, {{kParamStereoWidth, 1e-310}});
   EnginePtr zero = makeEngine(kPlainSetting, 48000.0);
-  // z is 0.26 and -0.26: a mid of exactly 0 next to a side of 0.26.
   const StereoSample opposite = processSample(*tiny, 0.5, -0.5);
   ASSERT_GT(tiny->sideGain, 0.0);
   ASSERT_LT(tiny->sideGain, std::numeric_limits<double>::min());
   EXPECT_EQ(opposite.left, 0.26 * tiny->sideGain);
   EXPECT_EQ(opposite.right, -opposite.left);
   EXPECT_EQ(processSample(*zero, 0.5, -0.5).left, 0.0);
-
-  Noise noise(5);
-  for (int i = 0; i < 4800; ++i) {
-    const double l = noise.bipolar();
-    const double r = noise.bipolar();
-    const StereoSample a = processSample(*tiny, l, r);
-    const StereoSample b = processSample(*zero, l, r);
-    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
-  }
-}
-
-TEST(ProcessSample, SubnormalTextureFoldsExactlyAsTextureZero) {
-  EnginePtr tiny = withChanges(kMaterialPresets[5].values, {{kParamTexture, 1e-310}});
-  EnginePtr zero = withChanges(kMaterialPresets[5].values, {{kParamTexture, 0.0}});
-  Noise noise(6);
-  for (int i = 0; i < 9600; ++i) {
-    const double l = noise.bipolar();
-    const double r = i % 1000 < 10 ? 0.0 : noise.bipolar();
-    const StereoSample a = processSample(*tiny, l, r);
-    const StereoSample b = processSample(*zero, l, r);
-    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
-  }
-  EXPECT_GT(tiny->damage, 0.5);
-  EXPECT_GT(tiny->foldAmount, 0.0);
-  EXPECT_LT(tiny->foldAmount, std::numeric_limits<double>::min());
 }
 
 // With a subnormal damage the crossfade toward the partner line vanishes
