@@ -26,8 +26,6 @@ inline double magnitude(double x) {
   return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & 0x7FFFFFFFFFFFFFFFu);
 }
 
-inline double flushed(double x) { return magnitude(x) < kFlushLevel ? 0.0 : x; }
-
 // A knob glided down to 0 ends on a subnormal number, and so do cells healing
 // toward 0; that leaves sideGain, foldAmount or the damage subnormal, and the
 // CPU multiplies subnormals many times slower. Where such a product is sure to
@@ -46,11 +44,11 @@ inline double zeroWithSignOf(double x) {
 inline bool anyLane(StereoMask m) { return _mm_movemask_pd(reinterpret_cast<__m128d>(m)) != 0; }
 
 // NaN and infinities count as silence; anything else is held to +-16.
-inline double conditionInput(double x) {
-  if (!(magnitude(x) < 1e300)) return 0.0;
-  if (x < -16.0) return -16.0;
-  if (x > 16.0) return 16.0;
-  return x;
+inline StereoPair conditionInput(StereoPair x) {
+  const StereoMask usable = pairAbs(x) < 1e300;  // false for NaN too
+  x = pairSelect(x < -16.0, StereoPair{-16.0, -16.0}, x);
+  x = pairSelect(x > 16.0, StereoPair{16.0, 16.0}, x);
+  return pairMasked(usable, x);
 }
 
 // Both channels at once. Even full-scale noise through the presets crosses
@@ -85,22 +83,27 @@ struct PendingWrites {
 // Conditioning, the envelope and the per-sample glides of one frame; returns
 // the conditioned input and leaves the frame's Mix and Bypass in mix and bypass.
 inline StereoPair startFrame(MaterialEngine& e, double inL, double inR, double& mix, double& bypass) {
-  const double dryL = conditionInput(inL);
-  const double dryR = conditionInput(inR);
+  const StereoPair dry = conditionInput(StereoPair{inL, inR});
+  const StereoPair a = pairAbs(dry);
+  const double level = (a[0] + a[1]) / 2.0;
 
-  const double level = (magnitude(dryL) + magnitude(dryR)) / 2.0;
-  // Attack or release is a coin toss on noisy input: pick without a branch.
-  const double follow = level > e.envelope ? e.attackCoef : e.releaseCoef;
-  e.envelope = flushed((level - e.envelope) * follow + e.envelope);
-
+  // The envelope and the Bypass glide share one form and run in the lanes of
+  // one register, as do the Mix and Output glides.
   const double g = e.sampleGlide;
-  mix = flushed((e.target[kParamMix] - e.smoothed[kParamMix]) * g + e.smoothed[kParamMix]);
-  e.smoothed[kParamMix] = mix;
-  e.smoothed[kParamOutput] =
-      flushed((e.target[kParamOutput] - e.smoothed[kParamOutput]) * g + e.smoothed[kParamOutput]);
-  bypass = flushed((e.target[kParamBypass] - e.smoothed[kParamBypass]) * g + e.smoothed[kParamBypass]);
+  const StereoPair from = {e.envelope, e.smoothed[kParamBypass]};
+  // Attack or release is a coin toss on noisy input: pick without a branch.
+  const StereoMask rising = StereoPair{level, 0.0} > from;
+  const StereoPair rate = pairSelect(rising, StereoPair{e.attackCoef, g}, StereoPair{e.releaseCoef, g});
+  const StereoPair moved = pairFlushed((StereoPair{level, e.target[kParamBypass]} - from) * rate + from, kFlushLevel);
+  e.envelope = moved[0];
+  bypass = moved[1];
   e.smoothed[kParamBypass] = bypass;
-  return StereoPair{dryL, dryR};
+
+  const StereoPair held = loadPair(&e.smoothed[kParamMix]);
+  const StereoPair glided = pairFlushed((loadPair(&e.target[kParamMix]) - held) * g + held, kFlushLevel);
+  storePair(&e.smoothed[kParamMix], glided);
+  mix = glided[0];
+  return dry;
 }
 
 // The Keep Lows split: returns the low part, which bypasses the body.
@@ -203,19 +206,29 @@ inline bool partnersCount(const PendingWrites& pending, double damage) {
 
 // The feedback of every line into its slot at write; reads and writes never
 // meet, since every delay is at least 3 samples.
-inline void writeLines(MaterialEngine& e, const PendingWrites& pending, int32_t write) {
+template <bool kCrossfade>
+inline void writeLinesWith(MaterialEngine& e, const PendingWrites& pending, int32_t write) {
   const double damage = e.damage;
-  const bool crossfade = partnersCount(pending, damage);
   float (*left)[kLineLength] = e.lines[0];
   float (*right)[kLineLength] = e.lines[1];
   for (int k = 0; k < 8; ++k) {
     const StereoPair reflected = 0.25 * pending.sum - pending.val[k];
     StereoPair q = reflected;
-    if (crossfade) q = reflected + damage * (pending.val[k ^ 1] - reflected);
+    if constexpr (kCrossfade) q = reflected + damage * (pending.val[k ^ 1] - reflected);
     const StereoPair w = q * e.feedback[k] + kExciteWeights[k] * pending.x;
     const StereoPair saturated = w / (1.0 + 0.025 * pairAbs(w));
-    left[k][write] = static_cast<float>(saturated[0]);
-    right[k][write] = static_cast<float>(saturated[1]);
+    // Both lanes round to float in one conversion, as each would alone.
+    const __m128 narrow = _mm_cvtpd_ps(reinterpret_cast<__m128d>(saturated));
+    _mm_store_ss(&left[k][write], narrow);
+    _mm_store_ss(&right[k][write], _mm_shuffle_ps(narrow, narrow, 1));
+  }
+}
+
+inline void writeLines(MaterialEngine& e, const PendingWrites& pending, int32_t write) {
+  if (partnersCount(pending, e.damage)) {
+    writeLinesWith<true>(e, pending, write);
+  } else {
+    writeLinesWith<false>(e, pending, write);
   }
 }
 
