@@ -70,10 +70,7 @@ inline StereoPair softLimit(StereoPair x) {
   return reinterpret_cast<StereoPair>(chosen & finite);
 }
 
-// What the line writes of a frame need from its reads. The writes wait until
-// the frame's output is on its way: that output hangs on one long chain of
-// dependent steps (fold, DC blocker, limiter), and the writes, which nothing
-// else in the frame reads, fill the time the chain leaves idle.
+// What the line writes of a frame need from its reads.
 struct PendingWrites {
   StereoPair val[8];
   StereoPair sum;
@@ -135,23 +132,23 @@ inline StereoPair bodyOutput(const MaterialEngine& e, StereoPair hi, StereoPair 
   return hi + (0.78 * tap - hi) * e.bodyBlend;
 }
 
-// The fold and the DC blocker of one frame's body output.
-inline StereoPair foldAndBlock(MaterialEngine& e, StereoPair z) {
+// The fold of one frame's body output.
+inline StereoPair fold(const MaterialEngine& e, StereoPair z) {
   const double amount = e.foldAmount;
-  StereoPair b;
-  if (!subnormalOrZero(amount)) {
-    const StereoPair phi = e.foldDrive * z;
-    b = z + (0.52 * fastSinPair(phi) - z) * amount;
-  } else {
+  if (subnormalOrZero(amount)) {
     // With no fold amount the crossfade term is a signed zero: fastSin keeps
     // the sign of a zero phase, so the term is +0 times the amount for every z,
     // and adding it leaves z as it is except for the sign of a zero z. Since
     // |fastSin(phi)| <= |phi| <= 11.1 |z|, a subnormal amount makes the term at
     // most 7 |z| 2^-1022, far below half a unit in the last place of z, so it
     // leaves the same.
-    b = z + zeroWithSignOf(amount);
+    return z + zeroWithSignOf(amount);
   }
+  const StereoPair phi = e.foldDrive * z;
+  return z + (0.52 * fastSinPair(phi) - z) * amount;
+}
 
+inline StereoPair blockDc(MaterialEngine& e, StereoPair b) {
   const StereoPair dcInput = {e.dcInput[0], e.dcInput[1]};
   const StereoPair dc = pairFlushed(0.9975 * StereoPair{e.dcState[0], e.dcState[1]} + (b - dcInput), kFlushLevel);
   e.dcState[0] = dc[0];
@@ -238,19 +235,25 @@ inline void runControlUpdateIfDue(MaterialEngine& e) {
   e.sampleCounter = static_cast<int32_t>(count + 1u);
 }
 
-}  // namespace
-
-StereoSample processSample(MaterialEngine& e, double inL, double inR) {
+// What the output stages of a frame take from its body.
+struct StagedFrame {
+  StereoPair z;  // body output, folded in place before the output stages
+  StereoPair low;
+  StereoPair dry;
   double mix;
   double bypass;
-  const StereoPair dry = startFrame(e, inL, inR, mix, bypass);
+};
+
+// Everything of one frame up to its body output, line writes included.
+inline void bodyFrame(MaterialEngine& e, double inL, double inR, StagedFrame& staged) {
+  staged.dry = startFrame(e, inL, inR, staged.mix, staged.bypass);
   runControlUpdateIfDue(e);
 
   StereoPair lowState = {e.lowState[0], e.lowState[1]};
-  const StereoPair low = splitLows(e, dry, lowState);
+  staged.low = splitLows(e, staged.dry, lowState);
   e.lowState[0] = lowState[0];
   e.lowState[1] = lowState[1];
-  const StereoPair hi = dry - low;
+  const StereoPair hi = staged.dry - staged.low;
   PendingWrites pending;
   pending.x = excitation(e, hi);
 
@@ -272,38 +275,26 @@ StereoSample processSample(MaterialEngine& e, double inL, double inR) {
     tap = tap + s * kTapWeights[i];
   }
   pending.sum = sum;
-
-  const StereoPair y = low + foldAndBlock(e, bodyOutput(e, hi, tap));
-  const StereoSample out = finishOutput(e, y, dry, mix, bypass);
+  staged.z = bodyOutput(e, hi, tap);
   writeLines(e, pending, write);
   e.writeIndex = (write + 1) & kLineMask;
-  return out;
 }
 
-void processFramePair(MaterialEngine& e, const double (&in)[2][2], StereoSample (&out)[2]) {
-  // The second frame may not run a control update: the pair shares every
-  // coefficient. Before one, the frames go singly.
-  if (((static_cast<uint32_t>(e.sampleCounter) + 1u) & 31u) == 0) {
-    out[0] = processSample(e, in[0][0], in[0][1]);
-    out[1] = processSample(e, in[1][0], in[1][1]);
-    return;
-  }
-  double mixA;
-  double bypassA;
-  const StereoPair dryA = startFrame(e, in[0][0], in[0][1], mixA, bypassA);
+// The bodies of frames in[0] and in[1], of which the second runs no control
+// update; the two frames' independent work interleaves.
+inline void bodyFramePair(MaterialEngine& e, const double (*in)[2], StagedFrame& a, StagedFrame& b) {
+  a.dry = startFrame(e, in[0][0], in[0][1], a.mix, a.bypass);
   runControlUpdateIfDue(e);
-  double mixB;
-  double bypassB;
-  const StereoPair dryB = startFrame(e, in[1][0], in[1][1], mixB, bypassB);
+  b.dry = startFrame(e, in[1][0], in[1][1], b.mix, b.bypass);
   runControlUpdateIfDue(e);
 
   StereoPair lowState = {e.lowState[0], e.lowState[1]};
-  const StereoPair lowA = splitLows(e, dryA, lowState);
-  const StereoPair lowB = splitLows(e, dryB, lowState);
+  a.low = splitLows(e, a.dry, lowState);
+  b.low = splitLows(e, b.dry, lowState);
   e.lowState[0] = lowState[0];
   e.lowState[1] = lowState[1];
-  const StereoPair hiA = dryA - lowA;
-  const StereoPair hiB = dryB - lowB;
+  const StereoPair hiA = a.dry - a.low;
+  const StereoPair hiB = b.dry - b.low;
   PendingWrites pendingA;
   PendingWrites pendingB;
   pendingA.x = excitation(e, hiA);
@@ -342,16 +333,48 @@ void processFramePair(MaterialEngine& e, const double (&in)[2][2], StereoSample 
   }
   pendingA.sum = sumA;
   pendingB.sum = sumB;
-
-  const StereoPair zA = bodyOutput(e, hiA, tapA);
-  const StereoPair zB = bodyOutput(e, hiB, tapB);
-  const StereoPair yA = lowA + foldAndBlock(e, zA);
-  const StereoPair yB = lowB + foldAndBlock(e, zB);
-  out[0] = finishOutput(e, yA, dryA, mixA, bypassA);
-  out[1] = finishOutput(e, yB, dryB, mixB, bypassB);
+  a.z = bodyOutput(e, hiA, tapA);
+  b.z = bodyOutput(e, hiB, tapB);
   writeLines(e, pendingA, writeA);
   writeLines(e, pendingB, writeB);
   e.writeIndex = (writeB + 1) & kLineMask;
+}
+
+// The DC blocker and the output stages of a frame whose body output is folded.
+inline StereoSample outputFrame(MaterialEngine& e, const StagedFrame& staged) {
+  const StereoPair y = staged.low + blockDc(e, staged.z);
+  return finishOutput(e, y, staged.dry, staged.mix, staged.bypass);
+}
+
+}  // namespace
+
+StereoSample processSample(MaterialEngine& e, double inL, double inR) {
+  StagedFrame staged;
+  bodyFrame(e, inL, inR, staged);
+  staged.z = fold(e, staged.z);
+  return outputFrame(e, staged);
+}
+
+void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, int count) {
+  StagedFrame staged[32];
+  int done = 0;
+  while (done < count) {
+    // Nothing in the body reads what the fold, the DC blocker and the output
+    // stages compute, and the frames up to the next control update share
+    // every coefficient those read. So the run's bodies go first, and the
+    // outputs' long dependent chains then wait on no body and overlap one
+    // another.
+    const int untilUpdate = 32 - static_cast<int>(static_cast<uint32_t>(e.sampleCounter) & 31u);
+    const int run = count - done < untilUpdate ? count - done : untilUpdate;
+    int k = 0;
+    for (; k + 1 < run; k += 2) bodyFramePair(e, in + done + k, staged[k], staged[k + 1]);
+    if (k < run) bodyFrame(e, in[done + k][0], in[done + k][1], staged[k]);
+    // The folds depend on nothing but their frame, so they overlap freely
+    // when they run apart from the DC blocker's chain.
+    for (int j = 0; j < run; ++j) staged[j].z = fold(e, staged[j].z);
+    for (int j = 0; j < run; ++j) out[done + j] = outputFrame(e, staged[j]);
+    done += run;
+  }
 }
 
 }  // namespace plomir

@@ -13,10 +13,10 @@ struct StereoSample {
 // every 32nd frame. Mono callers pass the same value on both inputs.
 StereoSample processSample(MaterialEngine& engine, double left, double right);
 
-// Two consecutive frames, in[n] = {left, right}, with the same result to the
-// bit as two processSample calls; nothing may change the engine between the
-// two frames. The frames' independent work interleaves, so a pair costs less
-// than two single frames.
-void processFramePair(MaterialEngine& engine, const double (&in)[2][2], StereoSample (&out)[2]);
+// count consecutive frames, in[n] = {left, right}, with the same result to
+// the bit as count processSample calls; nothing may change the engine between
+// them. The bodies of the frames up to each control update run before their
+// outputs and in pairs, so a run costs less than single frames.
+void processFrames(MaterialEngine& engine, const double (*in)[2], StereoSample* out, int count);
 
 }  // namespace plomir

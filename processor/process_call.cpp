@@ -252,6 +252,9 @@ inline bool cursorsRestAt(const CursorSchedule& plan, int32_t frame, int32_t las
   return plan.everySampleCount == 0 && frame < plan.nextDue && frame != last && (counterAtFrame & 31u) != 0u;
 }
 
+// Frames handed to the engine at once: one control period.
+constexpr int32 kMaxRun = 32;
+
 template <typename Sample>
 uint64 renderFrames(MaterialProcessor& p, const ProcessData& data, QueueCursor* cursors, int cursorCount) {
   MaterialEngine& e = *p.engine;
@@ -290,23 +293,19 @@ uint64 renderFrames(MaterialProcessor& p, const ProcessData& data, QueueCursor* 
   while (i < data.numSamples) {
     const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
     if (cursorCount > 0) applyCursors(e, cursors, cursorCount, i, (counter & 31u) == 0u || i == last, plan);
-    // Two frames go through the engine together whenever nothing has to
+    // Frames go through the engine together for as long as nothing has to
     // reach the engine between them.
-    if (i < last && (cursorCount == 0 || cursorsRestAt(plan, i + 1, last, counter + 1u))) {
-      double in[2][2];
-      input(i, in[0]);
-      input(i + 1, in[1]);
-      StereoSample y[2];
-      processFramePair(e, in, y);
-      output(i, y[0]);
-      output(i + 1, y[1]);
-      i += 2;
-    } else {
-      double in[2];
-      input(i, in);
-      output(i, processSample(e, in[0], in[1]));
-      i += 1;
+    int32 run = 1;
+    while (run < kMaxRun && i + run < data.numSamples &&
+           (cursorCount == 0 || cursorsRestAt(plan, i + run, last, counter + static_cast<uint32_t>(run)))) {
+      ++run;
     }
+    double in[kMaxRun][2];
+    for (int32 k = 0; k < run; ++k) input(i + k, in[k]);
+    StereoSample y[kMaxRun];
+    processFrames(e, in, y, run);
+    for (int32 k = 0; k < run; ++k) output(i + k, y[k]);
+    i += run;
   }
   return silence;
 }

@@ -54,20 +54,23 @@ void reportPerFrame(benchmark::State& state) {
       benchmark::Counter(kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Two frames per call, as the processor runs the engine between parameter
-// changes.
+// One control period per call, as the processor runs the engine between
+// parameter changes.
 void runEngine(benchmark::State& state, MaterialEngine& e, double amplitude) {
   const std::vector<double>& n = noise();
   size_t at = 0;
   double sink = 0.0;
   for (auto _ : state) {
-    for (int i = 0; i < kBlock; i += 2) {
-      const double in[2][2] = {{n[at] * amplitude, n[at + 1] * amplitude},
-                               {n[at + 2] * amplitude, n[at + 3] * amplitude}};
-      plomir::StereoSample out[2];
-      plomir::processFramePair(e, in, out);
-      sink += out[0].left + out[0].right + out[1].left + out[1].right;
-      at = (at + 4) & (n.size() - 1);
+    for (int i = 0; i < kBlock; i += 32) {
+      double in[32][2];
+      for (double(&frame)[2] : in) {
+        frame[0] = n[at] * amplitude;
+        frame[1] = n[at + 1] * amplitude;
+        at = (at + 2) & (n.size() - 1);
+      }
+      plomir::StereoSample out[32];
+      plomir::processFrames(e, in, out, 32);
+      for (const plomir::StereoSample& s : out) sink += s.left + s.right;
     }
   }
   benchmark::DoNotOptimize(sink);

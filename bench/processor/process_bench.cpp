@@ -1,7 +1,8 @@
 // The cost of one frame through the bundle's process call, with and without
 // automation on all twenty parameters, against the bare engine loops measured
-// in the same run: two frames per call without automation, one frame per call
-// with it, as the process call drives the engine. Each benchmark reports
+// in the same run: one control period of 32 frames per call without
+// automation, one frame per call with it, as the process call drives the
+// engine. Each benchmark reports
 // its frame_time (seconds per frame); compare them as ratios.
 
 #include <benchmark/benchmark.h>
@@ -183,13 +184,12 @@ void BareEngineLoop(benchmark::State& state) {
   const std::vector<float> in = testInput();
   std::vector<float> outL(kBlock), outR(kBlock);
   for (auto _ : state) {
-    for (int32 i = 0; i < kBlock; i += 2) {
-      const double a = in[static_cast<size_t>(i)];
-      const double b = in[static_cast<size_t>(i) + 1];
-      const double frames[2][2] = {{a, a}, {b, b}};
-      plomir::StereoSample y[2];
-      plomir::processFramePair(*engine, frames, y);
-      for (int k = 0; k < 2; ++k) {
+    for (int32 i = 0; i < kBlock; i += 32) {
+      double frames[32][2];
+      for (int32 k = 0; k < 32; ++k) frames[k][0] = frames[k][1] = in[static_cast<size_t>(i + k)];
+      plomir::StereoSample y[32];
+      plomir::processFrames(*engine, frames, y, 32);
+      for (int32 k = 0; k < 32; ++k) {
         outL[static_cast<size_t>(i + k)] = static_cast<float>(y[k].left);
         outR[static_cast<size_t>(i + k)] = static_cast<float>(y[k].right);
       }

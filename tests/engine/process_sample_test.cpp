@@ -144,51 +144,47 @@ TEST(ProcessSample, ZeroWidthGivesIdenticalChannels) {
   EXPECT_GT(e->damage, 0.0);
 }
 
-// Pairs against single frames on two engines from one start: every output and
-// in the end the whole record, lines included, to the bit. The pairs start on
-// either parity, so some straddle a control update; bypass, mix and preset
-// jumps land between pairs, and the input carries non-finite values.
-TEST(ProcessSample, FramePairsMatchSingleFramesBitForBit) {
+// Runs against single frames on two engines from one start: every output and
+// in the end the whole record, lines included, to the bit. Bypass, mix and
+// preset jumps land between runs, the glides they start change the output
+// stages' coefficients at every control update, and the input carries
+// non-finite values.
+TEST(ProcessSample, FrameRunsMatchSingleFramesBitForBit) {
   struct Case {
     int preset;
     double rate;
   };
   for (const Case c : {Case{0, 48000.0}, Case{5, 48000.0}, Case{3, 8000.0}, Case{1, 192000.0}}) {
     EnginePtr single = makePresetEngine(c.preset, c.rate);
-    EnginePtr paired = makePresetEngine(c.preset, c.rate);
+    EnginePtr runs = makePresetEngine(c.preset, c.rate);
     Noise noise(static_cast<uint64_t>(c.preset) + 3);
     int frame = 0;
     auto change = [&](uint32_t id, double v) {
       setEngineParam(*single, id, v);
-      setEngineParam(*paired, id, v);
+      setEngineParam(*runs, id, v);
     };
     for (int round = 0; round < 600; ++round) {
       if (round == 100) change(kParamBypass, 1.0);
       if (round == 250) change(kParamBypass, 0.0);
       if (round == 300) change(kParamMix, 0.0);
       if (round == 400) change(kParamMaterialPreset, 5.0 / 7.0);
-      if (round % 37 == 5) {
-        // One frame alone shifts the pairs to the other parity.
-        const double x = noise.bipolar();
-        const StereoSample a = processSample(*single, x, -x);
-        const StereoSample b = processSample(*paired, x, -x);
-        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << frame;
-        ++frame;
+      // Lengths from 0 to 70 start anywhere in the control period, so runs
+      // end on, start on and span control updates, odd and even.
+      const int length = (round * 29) % 71;
+      double in[70][2];
+      for (int k = 0; k < length; ++k) {
+        in[k][0] = noise.bipolar() * 2.0;
+        in[k][1] = ((frame + k) % 97 == 13) ? kNaN : noise.bipolar();
       }
-      double in[2][2];
-      for (auto& f : in) {
-        f[0] = noise.bipolar() * 2.0;
-        f[1] = (frame % 97 == 13) ? kNaN : noise.bipolar();
-      }
-      StereoSample out[2];
-      processFramePair(*paired, in, out);
-      for (int k = 0; k < 2; ++k) {
+      StereoSample out[70];
+      processFrames(*runs, in, out, length);
+      for (int k = 0; k < length; ++k) {
         const StereoSample y = processSample(*single, in[k][0], in[k][1]);
         ASSERT_EQ(std::memcmp(&y, &out[k], sizeof y), 0) << "preset " << c.preset << " frame " << frame;
         ++frame;
       }
     }
-    EXPECT_EQ(std::memcmp(single.get(), paired.get(), sizeof(MaterialEngine)), 0) << c.preset;
+    EXPECT_EQ(std::memcmp(single.get(), runs.get(), sizeof(MaterialEngine)), 0) << c.preset;
   }
 }
 
