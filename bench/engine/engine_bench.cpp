@@ -206,9 +206,8 @@ inline void bareWrite(MaterialEngine& e, const plomir::StereoPair (&val)[8], plo
   for (int k = 0; k < 8; ++k) {
     const plomir::StereoPair w = (0.25 * sum - val[k]) * e.feedback[k] + 0.24 * x;
     const plomir::StereoPair saturated = w / (1.0 + 0.025 * plomir::pairAbs(w));
-    const __m128 narrow = _mm_cvtpd_ps(reinterpret_cast<__m128d>(saturated));
-    _mm_store_ss(&e.lines[0][k][write], narrow);
-    _mm_store_ss(&e.lines[1][k][write], _mm_shuffle_ps(narrow, narrow, 1));
+    e.lines[0][k][write] = static_cast<float>(saturated[0]);
+    e.lines[1][k][write] = static_cast<float>(saturated[1]);
   }
 }
 
