@@ -1,9 +1,8 @@
 // The cost of one frame through the bundle's process call, with and without
 // automation on all twenty parameters, against the bare engine loops measured
-// in the same run: one control period of 32 frames per call without
-// automation, one frame per call with it, as the process call drives the
-// engine. Each benchmark reports
-// its frame_time (seconds per frame); compare them as ratios.
+// in the same run: 32 frames per call without automation, one frame per call
+// with it, as the process call drives the engine. Each benchmark reports its
+// frame_time (seconds per frame); compare them as ratios.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
