@@ -89,6 +89,7 @@ inline StereoPair startFrame(MaterialEngine& e, double inL, double inR, double& 
   const double g = e.sampleGlide;
   const StereoPair from = {e.envelope, e.smoothed[kParamBypass]};
   // Attack or release is a coin toss on noisy input: pick without a branch.
+  // The Bypass lane glides at g whichever way it moves.
   const StereoMask rising = StereoPair{level, 0.0} > from;
   const StereoPair rate = pairSelect(rising, StereoPair{e.attackCoef, g}, StereoPair{e.releaseCoef, g});
   const StereoPair moved = pairFlushed((StereoPair{level, e.target[kParamBypass]} - from) * rate + from, kFlushLevel);
