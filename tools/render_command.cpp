@@ -1,174 +1,23 @@
 #include "tools/render_command.h"
 
-#include <sndfile.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "pluginterfaces/base/ibstream.h"
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
-#include "pluginterfaces/vst/ivstmessage.h"
-#include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tools/bundle_loader.h"
 #include "tools/commands.h"
+#include "tools/render_host.h"
+#include "tools/sound_file.h"
 
 namespace plomir::tool {
 
-using namespace Steinberg;
-using namespace Steinberg::Vst;
-
 namespace {
-
-bool sameBytes(const TUID a, const TUID b) { return std::memcmp(a, b, sizeof(TUID)) == 0; }
-
-// Host objects live on the stack of one render; their counts only guard
-// against a plug-in that releases more than it took.
-struct HostContext : FUnknown {
-    int32 refs = 1;
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-        if (obj) *obj = nullptr;
-        return obj ? kNoInterface : kInvalidArgument;
-    }
-    uint32 PLUGIN_API addRef() override { return static_cast<uint32>(++refs); }
-    uint32 PLUGIN_API release() override { return static_cast<uint32>(--refs); }
-};
-
-// The controller's edits have nowhere to go in an offline render.
-struct SilentHandler : IComponentHandler {
-    int32 refs = 1;
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        *obj = nullptr;
-        if (sameBytes(iid, FUnknown_iid) || sameBytes(iid, IComponentHandler_iid)) {
-            *obj = static_cast<IComponentHandler*>(this);
-            ++refs;
-            return kResultOk;
-        }
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return static_cast<uint32>(++refs); }
-    uint32 PLUGIN_API release() override { return static_cast<uint32>(--refs); }
-    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-};
-
-// Fixed-capacity queues and lists, so the render loop allocates nothing either.
-struct Queue : IParamValueQueue {
-    static constexpr int32 kCapacity = 16;
-    ParamID id = 0;
-    int32 count = 0;
-    int32 offsets[kCapacity] = {};
-    ParamValue values[kCapacity] = {};
-
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        *obj = nullptr;
-        if (sameBytes(iid, FUnknown_iid) || sameBytes(iid, IParamValueQueue_iid)) {
-            *obj = static_cast<IParamValueQueue*>(this);
-            return kResultOk;
-        }
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return count; }
-    tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override {
-        if (index < 0 || index >= count) return kResultFalse;
-        offset = offsets[index];
-        value = values[index];
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override {
-        if (count == kCapacity) return kResultFalse;
-        offsets[count] = offset;
-        values[count] = value;
-        index = count++;
-        return kResultOk;
-    }
-};
-
-struct Changes : IParameterChanges {
-    static constexpr int32 kCapacity = 64;
-    Queue queues[kCapacity];
-    int32 count = 0;
-
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        *obj = nullptr;
-        if (sameBytes(iid, FUnknown_iid) || sameBytes(iid, IParameterChanges_iid)) {
-            *obj = static_cast<IParameterChanges*>(this);
-            return kResultOk;
-        }
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getParameterCount() override { return count; }
-    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
-        return (index >= 0 && index < count) ? &queues[index] : nullptr;
-    }
-    IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
-        for (int32 k = 0; k < count; ++k) {
-            if (queues[k].id == id) {
-                index = k;
-                return &queues[k];
-            }
-        }
-        if (count == kCapacity) return nullptr;
-        queues[count].id = id;
-        queues[count].count = 0;
-        index = count;
-        return &queues[count++];
-    }
-    void clear() { count = 0; }
-};
-
-// The stored state on its way from the processor to the controller.
-struct MemoryStream : IBStream {
-    std::vector<char> bytes;
-    size_t position = 0;
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-        if (obj) *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    tresult PLUGIN_API read(void* buffer, int32 n, int32* got) override {
-        const size_t count = std::min(static_cast<size_t>(n < 0 ? 0 : n), bytes.size() - position);
-        std::memcpy(buffer, bytes.data() + position, count);
-        position += count;
-        if (got) *got = static_cast<int32>(count);
-        return kResultOk;
-    }
-    tresult PLUGIN_API write(void* buffer, int32 n, int32* put) override {
-        if (n < 0) return kInvalidArgument;
-        bytes.insert(bytes.end(), static_cast<char*>(buffer), static_cast<char*>(buffer) + n);
-        if (put) *put = n;
-        return kResultOk;
-    }
-    tresult PLUGIN_API seek(int64 pos, int32, int64* result) override {
-        position = static_cast<size_t>(pos);
-        if (result) *result = pos;
-        return kResultOk;
-    }
-    tresult PLUGIN_API tell(int64* pos) override {
-        if (pos) *pos = static_cast<int64>(position);
-        return kResultOk;
-    }
-};
 
 std::string quoted(const std::string& text) {
     std::string out;
@@ -229,21 +78,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-struct InputFile {
-    SNDFILE* file = nullptr;
-    SF_INFO info{};
-    ~InputFile() {
-        if (file) sf_close(file);
-    }
-};
-
-struct OutputFile {
-    SNDFILE* file = nullptr;
-    ~OutputFile() {
-        if (file) sf_close(file);
-    }
-};
-
 class ProgressBar {
 public:
     ProgressBar(long long total, bool enabled) : total_(total), enabled_(enabled && isatty(2)) {}
@@ -265,97 +99,6 @@ private:
     long long total_;
     bool enabled_;
     int shown_ = -1;
-};
-
-// One host session: both classes created from the factory, initialized,
-// connected and torn down in the order a host uses.
-class Session {
-public:
-    ~Session() { close(); }
-
-    bool open(IPluginFactory3& factory, std::string& error) {
-        TUID processorCid{};
-        bool found = false;
-        for (int32 k = 0; k < factory.countClasses() && !found; ++k) {
-            PClassInfo info{};
-            if (factory.getClassInfo(k, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0) {
-                std::memcpy(processorCid, info.cid, sizeof(TUID));
-                found = true;
-            }
-        }
-        if (!found) return fail(error, "the bundle offers no audio effect class");
-        void* obj = nullptr;
-        if (factory.createInstance(processorCid, IComponent_iid, &obj) != kResultOk || !obj)
-            return fail(error, "the factory did not create the processor");
-        component = static_cast<IComponent*>(obj);
-        if (component->initialize(&context) != kResultOk) return fail(error, "the processor refused initialize");
-        componentInitialized = true;
-        if (component->queryInterface(IAudioProcessor_iid, &obj) != kResultOk || !obj)
-            return fail(error, "the processor has no IAudioProcessor");
-        audio = static_cast<IAudioProcessor*>(obj);
-
-        TUID controllerCid{};
-        if (component->getControllerClassId(controllerCid) != kResultOk)
-            return fail(error, "the processor names no controller class");
-        if (factory.createInstance(controllerCid, IEditController_iid, &obj) != kResultOk || !obj)
-            return fail(error, "the factory did not create the controller");
-        controller = static_cast<IEditController*>(obj);
-        if (controller->initialize(&context) != kResultOk) return fail(error, "the controller refused initialize");
-        controllerInitialized = true;
-        controller->setComponentHandler(&handler);
-
-        // Connected both ways, as hosts do, although no message is exchanged.
-        if (component->queryInterface(IConnectionPoint_iid, &obj) == kResultOk)
-            componentPoint = static_cast<IConnectionPoint*>(obj);
-        if (controller->queryInterface(IConnectionPoint_iid, &obj) == kResultOk)
-            controllerPoint = static_cast<IConnectionPoint*>(obj);
-        if (componentPoint && controllerPoint) {
-            componentPoint->connect(controllerPoint);
-            controllerPoint->connect(componentPoint);
-        }
-        return true;
-    }
-
-    void close() {
-        if (processing) audio->setProcessing(false);
-        processing = false;
-        if (activeState) component->setActive(false);
-        activeState = false;
-        if (componentPoint && controllerPoint) {
-            componentPoint->disconnect(controllerPoint);
-            controllerPoint->disconnect(componentPoint);
-        }
-        if (componentPoint) componentPoint->release();
-        if (controllerPoint) controllerPoint->release();
-        componentPoint = controllerPoint = nullptr;
-        if (controllerInitialized) controller->terminate();
-        controllerInitialized = false;
-        if (controller) controller->release();
-        controller = nullptr;
-        if (audio) audio->release();
-        audio = nullptr;
-        if (componentInitialized) component->terminate();
-        componentInitialized = false;
-        if (component) component->release();
-        component = nullptr;
-    }
-
-    static bool fail(std::string& error, const std::string& why) {
-        error = why;
-        return false;
-    }
-
-    HostContext context;
-    SilentHandler handler;
-    IComponent* component = nullptr;
-    IAudioProcessor* audio = nullptr;
-    IEditController* controller = nullptr;
-    IConnectionPoint* componentPoint = nullptr;
-    IConnectionPoint* controllerPoint = nullptr;
-    bool componentInitialized = false;
-    bool controllerInitialized = false;
-    bool activeState = false;
-    bool processing = false;
 };
 
 // The user's settings as controller values and as one queue per parameter:
@@ -407,16 +150,6 @@ bool prepareSettings(const RenderOptions& options, IEditController& controller, 
         if (!set(info, trimmed(setting.substr(equals + 1)))) return false;
     }
     return true;
-}
-
-int outputFormat(const SF_INFO& in) {
-    const int subtype = in.format & SF_FORMAT_SUBMASK;
-    SF_INFO probe{};
-    probe.samplerate = in.samplerate;
-    probe.channels = in.channels;
-    probe.format = SF_FORMAT_WAV | subtype;
-    if (sf_format_check(&probe)) return probe.format;
-    return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 }
 
 template <typename Sample>
@@ -499,24 +232,6 @@ bool runBlocks(Session& s, InputFile& in, OutputFile& out, const RenderOptions& 
         progress.update(done);
     }
     return true;
-}
-
-void printUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: plomir render [options] INPUT.wav OUTPUT.wav\n"
-                 "\n"
-                 "Renders a mono or stereo sound file (8 to 192 kHz, 16/24/32-bit or float) through the\n"
-                 "plug-in, loaded and driven as a host does. The output is a WAV file with the input's\n"
-                 "rate, channels and sample format.\n"
-                 "\n"
-                 "options:\n"
-                 "  --preset NAME        material preset, e.g. \"GLASS TEETH\"\n"
-                 "  --param NAME=TEXT    a parameter by its title, as typed in a host, e.g. \"Output=-6 dB\";\n"
-                 "                       repeatable, applied after the preset\n"
-                 "  --64                 64-bit processing (default 32-bit)\n"
-                 "  --block N            samples per block, 1 to 8192 (default 512)\n"
-                 "  --bundle PATH        the bundle to load (default: installed, else this build's)\n"
-                 "  --quiet              no progress bar\n");
 }
 
 }  // namespace
@@ -610,59 +325,8 @@ bool renderFile(const RenderOptions& options, RenderReport& report, std::string&
 
 int renderCommand(int argc, char** argv) {
     RenderOptions options;
-    std::vector<std::string> files;
-    for (int k = 0; k < argc; ++k) {
-        const std::string arg = argv[k];
-        auto value = [&](const char* what) -> const char* {
-            if (k + 1 >= argc) {
-                std::fprintf(stderr, "plomir render: %s needs a value\n", what);
-                return nullptr;
-            }
-            return argv[++k];
-        };
-        if (arg == "--help" || arg == "-h") {
-            printUsage(stdout);
-            return 0;
-        } else if (arg == "--preset") {
-            const char* v = value("--preset");
-            if (!v) return 2;
-            options.preset = v;
-        } else if (arg == "--param") {
-            const char* v = value("--param");
-            if (!v) return 2;
-            options.settings.push_back(v);
-        } else if (arg == "--64") {
-            options.sample64 = true;
-        } else if (arg == "--block") {
-            const char* v = value("--block");
-            if (!v) return 2;
-            char* end = nullptr;
-            const long n = std::strtol(v, &end, 10);
-            if (!end || *end || n < 1 || n > 8192) {
-                std::fprintf(stderr, "plomir render: --block wants 1 to 8192, got \"%s\"\n", v);
-                return 2;
-            }
-            options.blockSize = static_cast<int>(n);
-        } else if (arg == "--bundle") {
-            const char* v = value("--bundle");
-            if (!v) return 2;
-            options.bundle = v;
-        } else if (arg == "--quiet") {
-            options.progress = false;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "plomir render: unknown option %s\n\n", arg.c_str());
-            printUsage(stderr);
-            return 2;
-        } else {
-            files.push_back(arg);
-        }
-    }
-    if (files.size() != 2) {
-        printUsage(stderr);
-        return 2;
-    }
-    options.input = files[0];
-    options.output = files[1];
+    const int usage = parseRenderArguments(argc, argv, options);
+    if (usage >= 0) return usage;
 
     RenderReport report;
     std::string error;

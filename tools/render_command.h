@@ -1,20 +1,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "tools/render_options.h"
 
 namespace plomir::tool {
-
-struct RenderOptions {
-    std::string input;
-    std::string output;
-    std::string bundle;                 // empty: the default bundle
-    std::string preset;                 // a material preset name, empty for none
-    std::vector<std::string> settings;  // "Title=text", applied after the preset
-    bool sample64 = false;
-    int blockSize = 512;
-    bool progress = true;
-};
 
 // What the meters said at the end, as the controller shows them.
 struct RenderReport {
