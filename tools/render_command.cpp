@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "tools/bundle_loader.h"
 #include "tools/commands.h"
 #include "tools/render_host.h"
+#include "tools/safe_output.h"
 #include "tools/sound_file.h"
 
 namespace plomir::tool {
@@ -83,7 +85,7 @@ public:
     ProgressBar(long long total, bool enabled) : total_(total), enabled_(enabled && isatty(2)) {}
     void update(long long done) {
         if (!enabled_ || total_ <= 0) return;
-        const int percent = static_cast<int>(done * 100 / total_);
+        const int percent = static_cast<int>((done < total_ ? done : total_) * 100 / total_);
         if (percent == shown_) return;
         shown_ = percent;
         char bar[41];
@@ -94,6 +96,8 @@ public:
         if (percent == 100) std::fprintf(stderr, "\n");
         std::fflush(stderr);
     }
+    // A tail that falls silent before its limit ends the bar early.
+    void finish() { update(total_); }
 
 private:
     long long total_;
@@ -152,9 +156,11 @@ bool prepareSettings(const RenderOptions& options, IEditController& controller, 
     return true;
 }
 
+// The input block by block, then silence for as long as the tail lasts: until
+// a whole block of output is exactly zero, or until tailLimit frames have passed.
 template <typename Sample>
-bool runBlocks(Session& s, InputFile& in, OutputFile& out, const RenderOptions& options, Changes& meters,
-               ParamValue& damage, ParamValue& strain, std::string& error) {
+bool runBlocks(Session& s, InputFile& in, OutputFile& out, const RenderOptions& options, long long tailLimit,
+               Changes& meters, RenderReport& report, ParamValue& damage, ParamValue& strain, std::string& error) {
     const int channels = in.info.channels;
     const int32 block = options.blockSize;
     std::vector<double> interleaved(static_cast<size_t>(block) * channels);
@@ -190,25 +196,36 @@ bool runBlocks(Session& s, InputFile& in, OutputFile& out, const RenderOptions& 
     data.outputParameterChanges = &meters;
     data.processContext = &context;
 
-    ProgressBar progress(in.info.frames, options.progress && in.info.frames > 10LL * in.info.samplerate);
-    long long done = 0;
+    const long long total = in.info.frames + tailLimit;
+    ProgressBar progress(total, options.progress && total > 10LL * in.info.samplerate);
+    bool inputEnded = false;
     for (;;) {
-        const sf_count_t frames = sf_readf_double(in.file, interleaved.data(), block);
-        if (frames <= 0) break;
-        inBus.silenceFlags = 0;
-        for (int ch = 0; ch < channels; ++ch) {
-            bool silent = true;
-            for (sf_count_t i = 0; i < frames; ++i) {
-                const double v = interleaved[static_cast<size_t>(i * channels + ch)];
-                inBuffers[ch][static_cast<size_t>(i)] = static_cast<Sample>(v);
-                silent = silent && v == 0.0;
+        long long frames = 0;
+        if (!inputEnded) {
+            if (!in.read(interleaved.data(), block, frames, error)) return false;
+            inputEnded = frames == 0;
+        }
+        if (inputEnded) {
+            frames = std::min<long long>(block, tailLimit - report.tailFrames);
+            if (frames <= 0) break;
+            for (int ch = 0; ch < channels; ++ch) std::fill(inBuffers[ch].begin(), inBuffers[ch].end(), Sample(0));
+            inBus.silenceFlags = (uint64(1) << channels) - 1;
+        } else {
+            inBus.silenceFlags = 0;
+            for (int ch = 0; ch < channels; ++ch) {
+                bool silent = true;
+                for (long long i = 0; i < frames; ++i) {
+                    const double v = interleaved[static_cast<size_t>(i * channels + ch)];
+                    inBuffers[ch][static_cast<size_t>(i)] = static_cast<Sample>(v);
+                    silent = silent && v == 0.0;
+                }
+                if (silent) inBus.silenceFlags |= uint64(1) << ch;
             }
-            if (silent) inBus.silenceFlags |= uint64(1) << ch;
         }
         data.numSamples = static_cast<int32>(frames);
         meters.clear();
         if (s.audio->process(data) != kResultOk) {
-            error = "process refused a block";
+            error = "the plug-in refused to process the block at frame " + std::to_string(context.projectTimeSamples);
             return false;
         }
         // The host passes the meters on to the controller, as it would to an editor.
@@ -220,29 +237,53 @@ bool runBlocks(Session& s, InputFile& in, OutputFile& out, const RenderOptions& 
             if (q.id == 20) damage = last;
             if (q.id == 21) strain = last;
         }
-        for (int ch = 0; ch < channels; ++ch)
-            for (sf_count_t i = 0; i < frames; ++i)
-                interleaved[static_cast<size_t>(i * channels + ch)] = static_cast<double>(outBuffers[ch][static_cast<size_t>(i)]);
-        if (sf_writef_double(out.file, interleaved.data(), frames) != frames) {
-            error = std::string("cannot write the output: ") + sf_strerror(out.file);
-            return false;
+        bool silent = true;
+        for (int ch = 0; ch < channels; ++ch) {
+            for (long long i = 0; i < frames; ++i) {
+                const double v = static_cast<double>(outBuffers[ch][static_cast<size_t>(i)]);
+                interleaved[static_cast<size_t>(i * channels + ch)] = v;
+                silent = silent && v == 0.0;
+            }
         }
-        done += frames;
+        if (!out.write(interleaved.data(), frames, error)) return false;
+        report.frames += frames;
         context.projectTimeSamples += frames;
-        progress.update(done);
+        progress.update(report.frames);
+        if (inputEnded) {
+            report.tailFrames += frames;
+            if (silent && frames == block) {
+                report.tailEndedSilent = true;
+                break;
+            }
+        }
     }
+    progress.finish();
     return true;
 }
 
 }  // namespace
 
+long long tailLimitOf(IAudioProcessor& audio, const RenderOptions& options, int sampleRate) {
+    if (options.tailSeconds >= 0.0) return static_cast<long long>(options.tailSeconds * sampleRate);
+    const uint32 reported = audio.getTailSamples();
+    return reported == kInfiniteTail ? static_cast<long long>(kEndlessTailSeconds) * sampleRate : reported;
+}
+
+std::string tailText(const RenderReport& report) {
+    if (report.tailFrames == 0 && !report.tailEndedSilent) return "no tail";
+    char text[80];
+    std::snprintf(text, sizeof text, "tail %.3f s %s", static_cast<double>(report.tailFrames) / report.sampleRate,
+                  report.tailEndedSilent ? "until silence" : "up to its limit");
+    return text;
+}
+
 bool renderFile(const RenderOptions& options, RenderReport& report, std::string& error) {
+    report = RenderReport{};
+    error = outputConflict(options.output, {options.input});
+    if (!error.empty()) return false;
+
     InputFile in;
-    in.file = sf_open(options.input.c_str(), SFM_READ, &in.info);
-    if (!in.file) {
-        error = "cannot read " + options.input + ": " + sf_strerror(nullptr);
-        return false;
-    }
+    if (!in.open(options.input, error)) return false;
     if (in.info.channels < 1 || in.info.channels > 2) {
         error = options.input + " has " + std::to_string(in.info.channels) + " channels; mono or stereo only";
         return false;
@@ -283,6 +324,7 @@ bool renderFile(const RenderOptions& options, RenderReport& report, std::string&
     if (s.audio->setupProcessing(setup) != kResultOk) return Session::fail(error, "the plug-in refused the setup");
     if (s.component->setActive(true) != kResultOk) return Session::fail(error, "the plug-in refused to activate");
     s.activeState = true;
+    const long long tailLimit = tailLimitOf(*s.audio, options, in.info.samplerate);
 
     // The settings go in as a flush before processing starts, so the first
     // sample is already rendered with them rather than gliding toward them.
@@ -300,25 +342,21 @@ bool renderFile(const RenderOptions& options, RenderReport& report, std::string&
     outInfo.channels = in.info.channels;
     outInfo.format = outputFormat(in.info);
     OutputFile out;
-    out.file = sf_open(options.output.c_str(), SFM_WRITE, &outInfo);
-    if (!out.file) {
-        error = "cannot write " + options.output + ": " + sf_strerror(nullptr);
-        return false;
-    }
-    sf_command(out.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (!out.open(options.output, outInfo, error)) return false;
 
+    report.channels = in.info.channels;
+    report.sampleRate = in.info.samplerate;
     Changes meters;
     ParamValue damage = 0.0;
     ParamValue strain = 0.0;
-    const bool ok = options.sample64 ? runBlocks<double>(s, in, out, options, meters, damage, strain, error)
-                                     : runBlocks<float>(s, in, out, options, meters, damage, strain, error);
-    if (!ok) return false;
+    const bool ok =
+        options.sample64 ? runBlocks<double>(s, in, out, options, tailLimit, meters, report, damage, strain, error)
+                         : runBlocks<float>(s, in, out, options, tailLimit, meters, report, damage, strain, error);
+    if (!ok || !out.finish(error)) return false;
 
-    report.frames = in.info.frames;
-    report.channels = in.info.channels;
-    report.sampleRate = in.info.samplerate;
     report.damage = valueText(*s.controller, 20, damage);
     report.strain = valueText(*s.controller, 21, strain);
+    report.tail = tailText(report);
     s.close();
     return true;
 }
@@ -334,9 +372,9 @@ int renderCommand(int argc, char** argv) {
         std::fprintf(stderr, "plomir render: %s\n", error.c_str());
         return 1;
     }
-    std::printf("rendered %s -> %s (%lld frames, %d Hz, %s, %s)\n", options.input.c_str(), options.output.c_str(),
-                report.frames, report.sampleRate, report.channels == 2 ? "stereo" : "mono",
-                options.sample64 ? "64-bit" : "32-bit");
+    std::printf("rendered %s -> %s (%lld frames, %d Hz, %s, %s, %s)\n", options.input.c_str(),
+                options.output.c_str(), report.frames, report.sampleRate, report.channels == 2 ? "stereo" : "mono",
+                options.sample64 ? "64-bit" : "32-bit", report.tail.c_str());
     std::printf("meters at the end: Damage %s, Strain %s\n", report.damage.c_str(), report.strain.c_str());
     return 0;
 }
