@@ -68,9 +68,14 @@ Sound testSound(int rate, int channels, int format, int frames) {
   return s;
 }
 
+// Each test keeps the tool's messages apart, as CTest runs the tests side by side.
+std::string logPath() {
+  return path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+}
+
 int render(const std::string& arguments) {
   const std::string command = std::string(PLOMIR_TOOL) + " render --quiet --bundle " + PLOMIR_BUNDLE_DIR + " " +
-                              arguments + " > " + path("last.log") + " 2>&1";
+                              arguments + " > " + logPath() + " 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -125,7 +130,7 @@ TEST(RenderTest, MonoSixteenBitAtAnyRate) {
 }
 
 std::string lastLog() {
-  std::ifstream in(path("last.log"));
+  std::ifstream in(logPath());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -164,8 +169,8 @@ TEST(RenderTest, ImpulseRingsOnUntilSilence) {
 // plug-in's 15 s (661500 frames at 44.1 kHz) unless --tail sets another, and
 // what was rendered before the limit is the same sound whatever the limit.
 TEST(RenderTest, TailStopsAtItsLimit) {
-  writeSound(path("impulse.wav"), impulse());
-  ASSERT_EQ(render(path("impulse.wav") + " " + path("impulse-full.wav")), 0);
+  writeSound(path("limit-in.wav"), impulse());
+  ASSERT_EQ(render(path("limit-in.wav") + " " + path("impulse-full.wav")), 0);
   EXPECT_NE(lastLog().find("tail 15.000 s up to its limit)"), std::string::npos) << lastLog();
   const Sound full = readSound(path("impulse-full.wav"));
   ASSERT_EQ(full.samples.size(), 4410u + 661500u);
@@ -183,7 +188,7 @@ TEST(RenderTest, TailStopsAtItsLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
-    ASSERT_EQ(render(std::string("--block 37 --tail ") + c.tail + " " + path("impulse.wav") + " " +
+    ASSERT_EQ(render(std::string("--block 37 --tail ") + c.tail + " " + path("limit-in.wav") + " " +
                      path("impulse-limited.wav")),
               0);
     EXPECT_NE(lastLog().find(c.said), std::string::npos) << lastLog();
@@ -194,11 +199,11 @@ TEST(RenderTest, TailStopsAtItsLimit) {
 }
 
 TEST(RenderTest, BadTailValuesAreRefused) {
-  writeSound(path("impulse.wav"), impulse());
+  writeSound(path("bad-tail-in.wav"), impulse());
   std::remove(path("bad-tail.wav").c_str());
   for (const char* value : {"-1", "-0.5", "nan", "inf", "-inf", "ten", "2s", "", "3600.5", "1e9"}) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(render(std::string("--tail \"") + value + "\" " + path("impulse.wav") + " " + path("bad-tail.wav")), 2);
+    EXPECT_EQ(render(std::string("--tail \"") + value + "\" " + path("bad-tail-in.wav") + " " + path("bad-tail.wav")), 2);
     EXPECT_NE(lastLog().find(std::string("--tail wants seconds from 0 to 3600, got \"") + value + "\""),
               std::string::npos)
         << lastLog();
