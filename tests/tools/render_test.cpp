@@ -184,6 +184,7 @@ TEST(RenderTest, TailStopsAtItsLimit) {
       {"0", 0, "no tail)"},
       {"0.0001", 4, "tail 0.000 s up to its limit)"},
       {"0.25", 11025, "tail 0.250 s up to its limit)"},
+      {"0.35", 15435, "tail 0.350 s up to its limit)"},  // 0.35 * 44100 comes out a hair below 15435
       {"3", 132300, "tail 3.000 s up to its limit)"},
   };
   for (const Case& c : cases) {
