@@ -16,6 +16,9 @@ constexpr Command kCommands[] = {
      plomir::tool::renderCommand},
     {"demo", "[--out DIR] [--bundle PATH]", "synthesise a short input and render it through each of the eight material presets",
      plomir::tool::demoCommand},
+    {"preset", "export DIR | show FILE [--bundle PATH]",
+     "write the eight materials as VST 3 preset files, or describe a preset file (see plomir preset --help)",
+     plomir::tool::presetCommand},
 };
 
 void printUsage(std::FILE* out) {

@@ -21,6 +21,7 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tools/bundle_loader.h"
 #include "tools/commands.h"
+#include "tools/preset_state.h"
 
 namespace plomir::tool {
 
@@ -510,6 +511,7 @@ void printUsage(std::FILE* out) {
                  "rate, channels and sample format.\n"
                  "\n"
                  "options:\n"
+                 "  --preset-file FILE   a .vstpreset of this plug-in; its Comp chunk sets every value first\n"
                  "  --preset NAME        material preset, e.g. \"GLASS TEETH\"\n"
                  "  --param NAME=TEXT    a parameter by its title, as typed in a host, e.g. \"Output=-6 dB\";\n"
                  "                       repeatable, applied after the preset\n"
@@ -543,6 +545,9 @@ bool renderFile(const RenderOptions& options, RenderReport& report, std::string&
 
     Session s;
     if (!s.open(*bundle.factory(), error)) return false;
+    if (!options.presetFile.empty() &&
+        !loadPresetFileInto(*bundle.factory(), options.presetFile, *s.component, *s.controller, error))
+        return false;
 
     // The controller follows the processor's stored state, as after a project load.
     {
@@ -627,6 +632,10 @@ int renderCommand(int argc, char** argv) {
             const char* v = value("--preset");
             if (!v) return 2;
             options.preset = v;
+        } else if (arg == "--preset-file") {
+            const char* v = value("--preset-file");
+            if (!v) return 2;
+            options.presetFile = v;
         } else if (arg == "--param") {
             const char* v = value("--param");
             if (!v) return 2;
