@@ -133,7 +133,6 @@ struct PluginPair {
     IEditController* controller = nullptr;
 
     bool open(IPluginFactory3& factory, std::string& error) {
-        std::string classId, name, category;
         TUID cid{};
         bool found = false;
         for (int32 k = 0; k < factory.countClasses() && !found; ++k) {
