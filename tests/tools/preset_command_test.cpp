@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +36,11 @@ struct ToolRun {
   std::string output;  // stdout and stderr together
 };
 
+// CTest runs the cases of this file side by side, so every run logs to a file
+// of its own.
 ToolRun tool(const std::string& arguments) {
-  const std::string log = path("last.log");
+  static int runs = 0;
+  const std::string log = path("run-" + std::to_string(getpid()) + "-" + std::to_string(++runs) + ".log");
   const std::string command = std::string(PLOMIR_TOOL) + " " + arguments + " > \"" + log + "\" 2>&1";
   const int status = std::system(command.c_str());
   ToolRun run;
@@ -45,6 +49,7 @@ ToolRun tool(const std::string& arguments) {
   std::stringstream text;
   text << in.rdbuf();
   run.output = text.str();
+  std::remove(log.c_str());
   return run;
 }
 
@@ -130,22 +135,24 @@ TEST(PresetCommandTest, ShowListsClassChunksAndValues) {
   EXPECT_NE(host.output.find("Mix                0.28         28 %"), std::string::npos) << host.output;
 }
 
-ToolRun render(const std::string& settings, const std::string& output) {
+ToolRun render(const std::string& settings, const std::string& input, const std::string& output) {
   std::string arguments = "render --quiet";
   arguments += kBundle;
   arguments += " ";
   arguments += settings;
   arguments += " ";
-  arguments += path("in.wav");
+  arguments += input;
   arguments += " ";
   arguments += output;
   return tool(arguments);
 }
 
 TEST(PresetCommandTest, RenderTakesEveryValueFromThePresetFile) {
-  writeInput(path("in.wav"));
-  ASSERT_EQ(render("--preset-file " + quoted(factoryPreset("RUBBER BASS")), path("from-file.wav")).status, 0);
-  ASSERT_EQ(render("--preset \"RUBBER BASS\" --param Mix=67 --param Output=0", path("from-preset.wav")).status, 0);
+  const std::string input = path("render-in.wav");
+  writeInput(input);
+  ASSERT_EQ(render("--preset-file " + quoted(factoryPreset("RUBBER BASS")), input, path("from-file.wav")).status, 0);
+  ASSERT_EQ(render("--preset \"RUBBER BASS\" --param Mix=67 --param Output=0", input, path("from-preset.wav")).status,
+            0);
   const std::vector<double> fromFile = readSamples(path("from-file.wav"));
   ASSERT_EQ(fromFile.size(), 2000u);
   EXPECT_EQ(fromFile, readSamples(path("from-preset.wav")));
@@ -174,7 +181,8 @@ TEST(PresetCommandTest, BrokenAndForeignFilesAreRefused) {
   std::vector<uint8_t> tampered = comp;
   tampered[100] ^= 0x01;
   cases.push_back({"refused", buildPresetFile(good.classId, tampered, {}, ""), "refuses its Comp chunk"});
-  writeInput(path("in.wav"));
+  const std::string input = path("refused-in.wav");
+  writeInput(input);
   for (const Case& c : cases) {
     const std::string file = path(std::string(c.name) + ".vstpreset");
     writeBytes(file, c.bytes);
@@ -184,7 +192,7 @@ TEST(PresetCommandTest, BrokenAndForeignFilesAreRefused) {
     std::remove(png.c_str());
     const ToolRun runs[] = {
         tool("preset show " + quoted(file) + kBundle),
-        render("--preset-file " + quoted(file), wav),
+        render("--preset-file " + quoted(file), input, wav),
         tool("snapshot --preset-file " + quoted(file) + " -o " + png),
     };
     for (const ToolRun& run : runs) {
