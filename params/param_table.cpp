@@ -54,7 +54,9 @@ Steinberg::tresult getParameterInfo(int32_t index, Steinberg::Vst::ParameterInfo
     if (id == kParamBypass) {
       info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
     } else if (id == kParamMaterialPreset) {
-      info.flags = ParameterInfo::kIsList;
+      // Automatable as well as a list: hosts that list only automatable or
+      // read-only parameters would otherwise drop every material pick.
+      info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList;
     } else {
       info.flags = ParameterInfo::kCanAutomate;
     }

@@ -3,6 +3,7 @@
 #include "module/memory.h"
 #include "module/numerics.h"
 #include "params/param_table.h"
+#include "params/plain_inverse.h"
 
 namespace plomir {
 
@@ -231,7 +232,9 @@ double normalizedParamToPlain(uint32_t id, double v) {
 
 double plainParamToNormalized(uint32_t id, double plain) {
   if (id > kLastParamId) return 0.0;
-  return plainToParam(id, plain);
+  // Hosts read a plain value and write it back; the exact inverse makes that a
+  // no-op. Typed text keeps plainToParam, whose results hosts already stored.
+  return plainToParamExact(id, plain);
 }
 
 }  // namespace plomir

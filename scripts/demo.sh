@@ -23,6 +23,13 @@ rm -rf "$INSTALLED"
 cp -R "$BUILD/PLOMIR.vst3" "$INSTALLED"
 echo "demo: installed $INSTALLED"
 
+# The factory presets, where hosts look for a user's presets of this plug-in:
+# <vendor>/<plug-in name> as the factory and its audio class report them.
+PRESETS="$HOME/.vst3/presets/PLOMIR Audio/PLOMIR"
+mkdir -p "$PRESETS"
+cp "$BUILD"/presets/*.vstpreset "$PRESETS/"
+echo "demo: installed the eight factory presets in $PRESETS"
+
 main_job() {
     "$BUILD/plomir" info "$INSTALLED"
     echo

@@ -16,5 +16,6 @@ int infoCommand(int argc, char** argv);
 int snapshotCommand(int argc, char** argv);
 int renderCommand(int argc, char** argv);
 int demoCommand(int argc, char** argv);
+int presetCommand(int argc, char** argv);
 
 }  // namespace plomir::tool

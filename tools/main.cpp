@@ -17,6 +17,9 @@ constexpr Command kCommands[] = {
      plomir::tool::renderCommand},
     {"demo", "[--out DIR] [--tail SECONDS] [--bundle PATH]", "synthesise a short input and render it through each of the eight material presets (see plomir demo --help)",
      plomir::tool::demoCommand},
+    {"preset", "export DIR | show FILE [--bundle PATH]",
+     "write the eight materials as VST 3 preset files, or describe a preset file (see plomir preset --help)",
+     plomir::tool::presetCommand},
 };
 
 void printUsage(std::FILE* out) {

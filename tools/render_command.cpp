@@ -13,6 +13,7 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tools/bundle_loader.h"
 #include "tools/commands.h"
+#include "tools/preset_state.h"
 #include "tools/render_host.h"
 #include "tools/safe_output.h"
 #include "tools/sound_file.h"
@@ -281,7 +282,9 @@ std::string tailText(const RenderReport& report) {
 
 bool renderFile(const RenderOptions& options, RenderReport& report, std::string& error) {
     report = RenderReport{};
-    error = outputConflict(options.output, {options.input});
+    std::vector<std::string> readFiles = {options.input};
+    if (!options.presetFile.empty()) readFiles.push_back(options.presetFile);
+    error = outputConflict(options.output, readFiles);
     if (!error.empty()) return false;
 
     InputFile in;
@@ -301,6 +304,9 @@ bool renderFile(const RenderOptions& options, RenderReport& report, std::string&
 
     Session s;
     if (!s.open(*bundle.factory(), error)) return false;
+    if (!options.presetFile.empty() &&
+        !loadPresetFileInto(*bundle.factory(), options.presetFile, *s.component, *s.controller, error))
+        return false;
 
     // The controller follows the processor's stored state, as after a project load.
     {

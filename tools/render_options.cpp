@@ -29,6 +29,7 @@ void printRenderUsage(std::FILE* out) {
                  "reports an endless tail gets 60 s).\n"
                  "\n"
                  "options:\n"
+                 "  --preset-file FILE   a .vstpreset of this plug-in; its Comp chunk sets every value first\n"
                  "  --preset NAME        material preset, e.g. \"GLASS TEETH\"\n"
                  "  --param NAME=TEXT    a parameter by its title, as typed in a host, e.g. \"Output=-6 dB\";\n"
                  "                       repeatable, applied after the preset\n"
@@ -58,6 +59,10 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& options) {
             const char* v = value("--preset");
             if (!v) return 2;
             options.preset = v;
+        } else if (arg == "--preset-file") {
+            const char* v = value("--preset-file");
+            if (!v) return 2;
+            options.presetFile = v;
         } else if (arg == "--param") {
             const char* v = value("--param");
             if (!v) return 2;

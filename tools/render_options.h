@@ -11,6 +11,7 @@ struct RenderOptions {
     std::string output;
     std::string bundle;                 // empty: the default bundle
     std::string preset;                 // a material preset name, empty for none
+    std::string presetFile;             // a .vstpreset whose Comp chunk sets all values first
     std::vector<std::string> settings;  // "Title=text", applied after the preset
     bool sample64 = false;
     int blockSize = 512;

@@ -286,4 +286,14 @@ void SafeOutput::discard() {
     temporary_.clear();
 }
 
+bool writeWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
+    SafeOutput output;
+    if (!output.open(path, error)) return false;
+    if (!output.write(data, size)) {
+        error = output.failure();
+        return false;
+    }
+    return output.commit(error);
+}
+
 }  // namespace plomir::tool

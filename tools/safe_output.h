@@ -56,4 +56,8 @@ private:
     std::string temporary_;
 };
 
+// A whole file in one go through a SafeOutput; on failure error names the
+// file and the reason and the file at path is left as it was.
+bool writeWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error);
+
 }  // namespace plomir::tool

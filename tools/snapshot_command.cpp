@@ -13,6 +13,7 @@
 #include "params/param_table.h"
 #include "params/param_text.h"
 #include "tools/commands.h"
+#include "tools/preset_state.h"
 #include "tools/safe_output.h"
 
 namespace plomir::tool {
@@ -28,6 +29,8 @@ constexpr const char* kUsage =
     "options:\n"
     "  -o, --output FILE    where to write (default editor.png); the file takes its place only\n"
     "                       when complete, so a failure leaves the file there as it was\n"
+    "  --preset-file FILE   a .vstpreset of this plug-in: all twenty values from its Comp chunk,\n"
+    "                       as the installed (else this build's) bundle reads it\n"
     "  --preset NAME        material preset as picked in the editor (all twenty values),\n"
     "                       e.g. \"GLASS TEETH\"; default LIQUID METAL\n"
     "  --param NAME=TEXT    a parameter by its title or short title, as typed in a host, e.g.\n"
@@ -170,6 +173,7 @@ int snapshotCommand(int argc, char** argv) {
   int32_t dragTarget = -1;
   int32_t pointerX = -1, pointerY = -1;
   const char* output = "editor.png";
+  std::string presetFile;
   std::vector<std::pair<uint32_t, double>> edits;
 
   for (int i = 0; i < argc; ++i) {
@@ -182,6 +186,8 @@ int snapshotCommand(int argc, char** argv) {
         std::fprintf(stderr, "plomir snapshot: unknown preset \"%s\"\n", argv[i]);
         return 2;
       }
+    } else if (arg == "--preset-file" && hasNext) {
+      presetFile = argv[++i];
     } else if (arg == "--list") {
       listOpen = true;
     } else if (arg == "--pointer" && hasNext) {
@@ -214,6 +220,19 @@ int snapshotCommand(int argc, char** argv) {
 
   // A preset chosen in the editor sets all twenty values; edits then apply in order.
   for (uint32_t i = 0; i < kEditableParamCount; ++i) values[i] = kMaterialPresets[preset].values[i];
+  if (!presetFile.empty()) {
+    double stored[kEditableParamCount];
+    std::string error = outputConflict(output, {presetFile});
+    if (!error.empty()) {
+      std::fprintf(stderr, "plomir snapshot: %s\n", error.c_str());
+      return 1;
+    }
+    if (!presetFileValuesFromBundle("", presetFile, stored, error)) {
+      std::fprintf(stderr, "plomir snapshot: %s\n", error.c_str());
+      return 1;
+    }
+    for (uint32_t i = 0; i < kEditableParamCount; ++i) values[i] = stored[i];
+  }
   for (const auto& [id, v] : edits) values[id] = v;
 
   std::vector<uint32_t> pixels(static_cast<size_t>(kEditorWidth) * kEditorHeight);

@@ -44,7 +44,7 @@ const InfoCase kInfoCases[] = {
     {15, "Hold Shape", "Hold", "", 1, 0.0, 1},
     {16, "Repair Now", "Reset", "", 1, 0.0, 1},
     {17, "Bypass", "Bypass", "", 1, 0.0, 0x10001},
-    {18, "Material Preset", "Material", "", 7, 0.0, 8},
+    {18, "Material Preset", "Material", "", 7, 0.0, 9},
     {19, "Audio Reactivity", "React", "%", 0, 0.44, 1},
     {20, "Damage", "Damage", "%", 0, 0.0, 2},
     {21, "Strain", "Strain", "%", 0, 0.0, 2},

@@ -169,6 +169,28 @@ TEST_F(SafeOutputTest, OutputThatIsTheInputIsRefused) {
   }
 }
 
+// A preset file read for its values is an input as much as the sound is.
+TEST_F(SafeOutputTest, OutputThatIsThePresetFileIsRefused) {
+  writeSound(file("song.wav"), 2000);
+  ASSERT_EQ(runTool({"preset", "export", file("presets"), "--bundle", PLOMIR_BUNDLE_DIR}, file("tool.log")).status, 0);
+  const std::string preset = file("presets/GLASS TEETH.vstpreset");
+  const std::string original = bytesOf(preset);
+  ASSERT_FALSE(original.empty());
+
+  const std::vector<std::string> runs[] = {
+      {"render", "--quiet", "--bundle", PLOMIR_BUNDLE_DIR, "--preset-file", preset, file("song.wav"), preset},
+      {"snapshot", "--preset-file", preset, "-o", preset},
+  };
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments[0]);
+    const ToolRun run = runTool(arguments, file("tool.log"));
+    EXPECT_EQ(run.status, 1) << run.log;
+    EXPECT_NE(run.log.find("will not write " + preset), std::string::npos) << run.log;
+    EXPECT_EQ(bytesOf(preset), original);
+    EXPECT_TRUE(leftovers().empty());
+  }
+}
+
 // A complete output takes the place of the previous one and keeps its
 // permissions; through a link it replaces the file the link leads to.
 TEST_F(SafeOutputTest, CompleteOutputReplacesThePreviousOne) {
@@ -219,8 +241,12 @@ TEST_F(SafeOutputTest, FailureMidwayLeavesThePreviousOutput) {
       {"demo, disk full", {"demo", "--bundle", PLOMIR_BUNDLE_DIR, "--out", file("demo")},
        file("demo/demo-input.wav"), "cannot write " + file("demo/demo-input.wav") + ": File too large",
        [] { limitFileSize(64 * 1024); }},
+      {"preset export, disk full", {"preset", "export", file("presets"), "--bundle", PLOMIR_BUNDLE_DIR},
+       file("presets/LIQUID METAL.vstpreset"),
+       "cannot write " + file("presets/LIQUID METAL.vstpreset") + ": File too large", [] { limitFileSize(512); }},
   };
   fs::create_directory(file("demo"));
+  fs::create_directory(file("presets"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string& kept = c.output == file("frame.png") ? previousPng : previous;
