@@ -43,8 +43,10 @@ else()
   set_property(TARGET PLOMIR APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/module/exports.map)
   # Sanitizer runtimes are provided by the host executable, so only the plain
   # build can insist that the module resolves every symbol itself.
+  # The C++ runtime's few pieces the module uses (type descriptions, guarded
+  # statics) are linked in, so the module needs only the C library and X11.
   if(NOT PLOMIR_SANITIZE)
-    target_link_options(PLOMIR PRIVATE -Wl,--no-undefined)
+    target_link_options(PLOMIR PRIVATE -Wl,--no-undefined -Wl,--as-needed -static-libstdc++ -static-libgcc)
   endif()
 endif()
 
