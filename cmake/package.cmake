@@ -44,20 +44,24 @@ else()
     install(TARGETS plomir RUNTIME DESTINATION bin PERMISSIONS ${PLOMIR_EXECUTABLE})
   endif()
 
-  # Debian wants manual pages and changelogs compressed, without a time stamp.
+  # The manual page's header shows the version of this build.
   set(PLOMIR_PACKAGE_DOCS ${CMAKE_BINARY_DIR}/package-docs)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/plomir.1)
+  file(READ ${CMAKE_SOURCE_DIR}/docs/plomir.1 PLOMIR_MAN_PAGE)
+  string(REGEX REPLACE "^(\\.TH PLOMIR 1 [^ ]+) \"PLOMIR\"" "\\1 \"PLOMIR ${PROJECT_VERSION}\""
+    PLOMIR_MAN_PAGE "${PLOMIR_MAN_PAGE}")
+  file(WRITE ${PLOMIR_PACKAGE_DOCS}/plomir.1 "${PLOMIR_MAN_PAGE}")
+
+  # Debian wants manual pages and changelogs compressed, without a time stamp.
   set(PLOMIR_GZIPPED)
-  foreach(pair "docs/plomir.1|plomir.1.gz" "docs/changelog|changelog.gz")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 source)
-    list(GET pair 1 target)
+  foreach(source ${PLOMIR_PACKAGE_DOCS}/plomir.1 ${CMAKE_SOURCE_DIR}/docs/changelog)
+    get_filename_component(name ${source} NAME)
     add_custom_command(
-      OUTPUT ${PLOMIR_PACKAGE_DOCS}/${target}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PLOMIR_PACKAGE_DOCS}
-      COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" gzip ${CMAKE_SOURCE_DIR}/${source} ${PLOMIR_PACKAGE_DOCS}/${target}
-      DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+      OUTPUT ${PLOMIR_PACKAGE_DOCS}/${name}.gz
+      COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" gzip ${source} ${PLOMIR_PACKAGE_DOCS}/${name}.gz
+      DEPENDS ${source}
       VERBATIM)
-    list(APPEND PLOMIR_GZIPPED ${PLOMIR_PACKAGE_DOCS}/${target})
+    list(APPEND PLOMIR_GZIPPED ${PLOMIR_PACKAGE_DOCS}/${name}.gz)
   endforeach()
   add_custom_target(plomir_package_docs ALL DEPENDS ${PLOMIR_GZIPPED})
 
