@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <sndfile.h>
-
 #include "tools/commands.h"
 #include "tools/render_command.h"
+#include "tools/sound_file.h"
 
 namespace plomir::tool {
 
@@ -101,21 +100,14 @@ bool writeInput(const std::string& path, std::string& error) {
     info.samplerate = kRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        error = "cannot write " + path + ": " + sf_strerror(nullptr);
-        return false;
-    }
+    OutputFile file;
+    if (!file.open(path, info, error)) return false;
     std::vector<double> interleaved(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
         interleaved[2 * i] = left[i];
         interleaved[2 * i + 1] = right[i];
     }
-    const bool ok = sf_writef_double(file, interleaved.data(), static_cast<sf_count_t>(frames)) ==
-                    static_cast<sf_count_t>(frames);
-    if (!ok) error = std::string("cannot write ") + path + ": " + sf_strerror(file);
-    sf_close(file);
-    return ok;
+    return file.write(interleaved.data(), static_cast<long long>(frames), error) && file.finish(error);
 }
 
 std::string fileNameOf(int index, const char* preset) {
@@ -124,17 +116,39 @@ std::string fileNameOf(int index, const char* preset) {
     return name + ".wav";
 }
 
+constexpr const char* kUsage =
+    "usage: plomir demo [--out DIR] [--tail SECONDS] [--bundle PATH]\n"
+    "\n"
+    "Writes DIR/demo-input.wav (default DIR: out), a short synthesised input, and renders it\n"
+    "through each of the eight material presets into DIR/1-liquid-metal.wav ...\n"
+    "DIR/8-soft-chrome.wav, each with its tail as plomir render gives it. Every file takes its\n"
+    "place only when complete.\n"
+    "\n"
+    "options:\n"
+    "  --out DIR            where to write (default out)\n"
+    "  --tail SECONDS       the longest tail instead of the plug-in's, 0 to 3600\n"
+    "  --bundle PATH        the bundle to load (default: searched as in plomir help)\n";
+
 }  // namespace
 
 int demoCommand(int argc, char** argv) {
     std::string outDir = "out";
     std::string bundlePath;
+    double tailSeconds = -1.0;
     for (int k = 0; k < argc; ++k) {
         const std::string arg = argv[k];
-        if ((arg == "--out" || arg == "--bundle") && k + 1 < argc) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if ((arg == "--out" || arg == "--bundle") && k + 1 < argc) {
             (arg == "--out" ? outDir : bundlePath) = argv[++k];
+        } else if (arg == "--tail" && k + 1 < argc) {
+            if (!parseTailSeconds(argv[++k], tailSeconds)) {
+                std::fprintf(stderr, "plomir demo: --tail wants seconds from 0 to 3600, got \"%s\"\n", argv[k]);
+                return 2;
+            }
         } else {
-            std::fprintf(stderr, "usage: plomir demo [--out DIR] [--bundle PATH]\n");
+            std::fprintf(stderr, "plomir demo: unexpected argument \"%s\"\n\n%s", arg.c_str(), kUsage);
             return 2;
         }
     }
@@ -153,13 +167,14 @@ int demoCommand(int argc, char** argv) {
         options.bundle = bundlePath;
         options.preset = kPresetNames[k];
         options.progress = false;
+        options.tailSeconds = tailSeconds;
         RenderReport report;
         if (!renderFile(options, report, error)) {
             std::fprintf(stderr, "plomir demo: %s: %s\n", kPresetNames[k], error.c_str());
             return 1;
         }
-        std::printf("demo: %-15s -> %s   (Damage %s, Strain %s)\n", kPresetNames[k], options.output.c_str(),
-                    report.damage.c_str(), report.strain.c_str());
+        std::printf("demo: %-15s -> %s   (Damage %s, Strain %s, %s)\n", kPresetNames[k], options.output.c_str(),
+                    report.damage.c_str(), report.strain.c_str(), report.tail.c_str());
     }
     return 0;
 }

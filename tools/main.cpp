@@ -14,7 +14,7 @@ constexpr Command kCommands[] = {
      plomir::tool::snapshotCommand},
     {"render", "[options] INPUT.wav OUTPUT.wav", "render a sound file through the plug-in as a host does (see plomir render --help)",
      plomir::tool::renderCommand},
-    {"demo", "[--out DIR] [--bundle PATH]", "synthesise a short input and render it through each of the eight material presets",
+    {"demo", "[--out DIR] [--tail SECONDS] [--bundle PATH]", "synthesise a short input and render it through each of the eight material presets",
      plomir::tool::demoCommand},
 };
 

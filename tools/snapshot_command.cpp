@@ -13,6 +13,7 @@
 #include "params/param_table.h"
 #include "params/param_text.h"
 #include "tools/commands.h"
+#include "tools/safe_output.h"
 
 namespace plomir::tool {
 
@@ -25,7 +26,8 @@ constexpr const char* kUsage =
     "plug-in's own renderer.\n"
     "\n"
     "options:\n"
-    "  -o, --output FILE    where to write (default editor.png)\n"
+    "  -o, --output FILE    where to write (default editor.png); the file takes its place only\n"
+    "                       when complete, so a failure leaves the file there as it was\n"
     "  --preset NAME        material preset as picked in the editor (all twenty values),\n"
     "                       e.g. \"GLASS TEETH\"; default LIQUID METAL\n"
     "  --param NAME=TEXT    a parameter by its title or short title, as typed in a host, e.g.\n"
@@ -115,16 +117,27 @@ bool parsePointer(const char* text, int32_t& x, int32_t& y) {
   return true;
 }
 
-bool writePng(const char* path, const Canvas& canvas) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+void writeToOutput(png_structp png, png_bytep data, png_size_t size) {
+  if (!static_cast<SafeOutput*>(png_get_io_ptr(png))->write(data, size)) png_error(png, "write failed");
+}
+
+void flushNothing(png_structp) {}
+
+// The reason is reported from the output's own failure, so libpng stays quiet.
+void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// The PNG appears at path only once complete; on failure error names the file
+// and the reason, and the file that was there is left as it was.
+bool writePng(const std::string& path, const Canvas& canvas, std::string& error) {
+  SafeOutput output;
+  if (!output.open(path, error)) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   // Declared before setjmp so a longjmp from libpng leaves it in a defined state.
   std::vector<png_byte> row(static_cast<size_t>(canvas.width) * 3);
-  bool ok = false;
+  volatile bool ok = false;
   if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
+    png_set_write_fn(png, &output, writeToOutput, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width), static_cast<png_uint_32>(canvas.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -141,8 +154,11 @@ bool writePng(const char* path, const Canvas& canvas) {
     ok = true;
   }
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) ok = false;
-  return ok;
+  if (!ok) {
+    error = output.failed() ? output.failure() : "cannot write " + path + ": libpng could not encode the frame";
+    return false;
+  }
+  return output.commit(error);
 }
 
 }  // namespace
@@ -204,8 +220,9 @@ int snapshotCommand(int argc, char** argv) {
   Canvas canvas{pixels.data(), kEditorWidth, kEditorHeight};
   const EditorViewState state{values, listOpen, dragTarget, pointerX, pointerY};
   renderEditor(canvas, state);
-  if (!writePng(output, canvas)) {
-    std::fprintf(stderr, "plomir snapshot: cannot write %s\n", output);
+  std::string error;
+  if (!writePng(output, canvas, error)) {
+    std::fprintf(stderr, "plomir snapshot: %s\n", error.c_str());
     return 1;
   }
   std::printf("%s\n", output);

@@ -72,7 +72,8 @@ int render(const std::string& arguments) {
 }
 
 // Settings reach the processor before its first sample: with Bypass on the
-// output is the input, sample for sample, channels in order.
+// output is the input, sample for sample, channels in order. The bypassed
+// plug-in has nothing to ring with, so its tail is one silent block.
 TEST(RenderTest, BypassedRenderIsTheInput) {
   const Sound in = testSound(44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 20000);
   writeSound(path("bypass-in.wav"), in);
@@ -82,15 +83,18 @@ TEST(RenderTest, BypassedRenderIsTheInput) {
   EXPECT_EQ(out.rate, 44100);
   EXPECT_EQ(out.channels, 2);
   EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  ASSERT_EQ(out.samples.size(), stored.samples.size());
+  ASSERT_EQ(out.samples.size(), stored.samples.size() + 512 * 2);
   for (size_t i = 0; i < stored.samples.size(); ++i) ASSERT_EQ(out.samples[i], stored.samples[i]) << i;
+  for (size_t i = stored.samples.size(); i < out.samples.size(); ++i) ASSERT_EQ(out.samples[i], 0.0) << i;
 }
 
-// Blocks only cut the stream: any block size gives the same file.
+// Blocks only cut the stream: any block size gives the same file. (Where a
+// tail falls silent is judged per block, so the tail is left out here.)
 TEST(RenderTest, BlockSizeDoesNotChangeTheSound) {
   const Sound in = testSound(48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 12000);
   writeSound(path("blocks-in.wav"), in);
-  const std::string settings = "--64 --preset \"BROKEN CIRCUIT\" --param \"Body Tune=220\" --param \"Output=-6 dB\" ";
+  const std::string settings =
+      "--tail 0 --64 --preset \"BROKEN CIRCUIT\" --param \"Body Tune=220\" --param \"Output=-6 dB\" ";
   ASSERT_EQ(render(settings + "--block 37 " + path("blocks-in.wav") + " " + path("blocks-37.wav")), 0);
   ASSERT_EQ(render(settings + "--block 4096 " + path("blocks-in.wav") + " " + path("blocks-4096.wav")), 0);
   const Sound a = readSound(path("blocks-37.wav"));
@@ -107,7 +111,7 @@ TEST(RenderTest, MonoSixteenBitAtAnyRate) {
     const Sound in = testSound(rate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3000);
     const std::string name = "mono-" + std::to_string(rate);
     writeSound(path(name + "-in.wav"), in);
-    ASSERT_EQ(render(path(name + "-in.wav") + " " + path(name + "-out.wav")), 0) << rate;
+    ASSERT_EQ(render("--tail 0 " + path(name + "-in.wav") + " " + path(name + "-out.wav")), 0) << rate;
     const Sound out = readSound(path(name + "-out.wav"));
     EXPECT_EQ(out.rate, rate);
     EXPECT_EQ(out.channels, 1);
