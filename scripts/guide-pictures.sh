@@ -34,8 +34,10 @@ for k in "${!materials[@]}"; do
     slug=$(tr 'A-Z ' 'a-z-' <<<"$material")
     render=$work/$((k + 1))-$slug.wav
     sox "$render" "$work/render-mono.wav" remix -
-    # Both as mono, one above the other; 0 to 8 kHz holds what changes.
-    sox -M "$work/input-mono.wav" "$work/render-mono.wav" -n rate 16k \
+    # Both as mono, one above the other, up to where the tail has faded below
+    # -80 dB (a render may go on far quieter for up to 15 s); 0 to 8 kHz holds what changes.
+    sox -M "$work/input-mono.wav" "$work/render-mono.wav" -n \
+        reverse silence 1 0.05 -80d reverse pad 0 0.5 rate 16k \
         spectrogram -x 720 -y 170 -z 90 -t "$material: demo input (top), render (bottom)" \
         -c "plomir demo, sox spectrogram" -o "$PICTURES/$slug.png"
 done
