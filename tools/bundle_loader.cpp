@@ -1,7 +1,9 @@
 #include "tools/bundle_loader.h"
 
 #include <dlfcn.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@ namespace plomir::tool {
 using namespace Steinberg;
 
 namespace {
+
+constexpr const char* kBundleName = "PLOMIR.vst3";
 
 bool isDirectory(const std::string& path) {
     struct stat info;
@@ -27,6 +31,13 @@ std::string withoutTrailingSlashes(std::string path) {
     return path;
 }
 
+// HOME as hosts read it, else the account's home folder.
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* account = getpwuid(getuid()); account && account->pw_dir) return account->pw_dir;
+    return {};
+}
+
 }  // namespace
 
 std::string modulePathOf(const std::string& path) {
@@ -39,12 +50,42 @@ std::string modulePathOf(const std::string& path) {
     return bundle + "/Contents/x86_64-linux/" + name + ".so";
 }
 
-std::string defaultBundlePath() {
-    if (const char* home = std::getenv("HOME")) {
-        const std::string installed = std::string(home) + "/.vst3/PLOMIR.vst3";
-        if (exists(installed)) return installed;
+std::vector<std::string> vst3Folders(const std::string& home) {
+    std::vector<std::string> folders;
+    if (!home.empty()) folders.push_back(withoutTrailingSlashes(home) + "/.vst3");
+    folders.push_back("/usr/lib/vst3");
+    folders.push_back("/usr/local/lib/vst3");
+    return folders;
+}
+
+BundleChoice findBundle(const std::vector<std::string>& folders, const std::string& buildBundle) {
+    for (const std::string& folder : folders) {
+        const std::string bundle = folder + "/" + kBundleName;
+        if (exists(modulePathOf(bundle))) return {bundle, "installed"};
     }
-    return PLOMIR_BUILD_BUNDLE;
+    if (exists(modulePathOf(buildBundle))) return {buildBundle, "this build's, none installed"};
+    return {};
+}
+
+bool chooseBundle(const std::string& given, BundleChoice& choice, std::string& error) {
+    if (!given.empty()) {
+        choice = {given, "given"};
+        return true;
+    }
+    const std::vector<std::string> folders = vst3Folders(homeFolder());
+    choice = findBundle(folders, PLOMIR_BUILD_BUNDLE);
+    if (!choice.path.empty()) return true;
+    error = std::string("no ") + kBundleName + " in";
+    for (const std::string& folder : folders) error += " " + folder + ",";
+    error += std::string(" nor a bundle of this build at ") + PLOMIR_BUILD_BUNDLE + "; name one with --bundle";
+    return false;
+}
+
+std::string bundleSearchText() {
+    return std::string("Without a bundle argument the tool loads the first ") + kBundleName +
+           " it finds where Linux hosts\n"
+           "look, in their order: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3; then the bundle of the build\n"
+           "tree it was built in (" PLOMIR_BUILD_BUNDLE "). plomir info says which one it loaded.\n";
 }
 
 bool LoadedBundle::load(const std::string& path, std::string& error) {

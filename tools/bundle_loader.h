@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pluginterfaces/base/ipluginbase.h"
 
@@ -35,9 +36,27 @@ private:
 // where <name> is the folder's name without ".vst3". Any other path is returned as it is.
 std::string modulePathOf(const std::string& path);
 
-// The installed ~/.vst3/PLOMIR.vst3 if there is one, otherwise the bundle of
-// the build tree the tool was built in.
-std::string defaultBundlePath();
+// The folders Linux hosts search for VST 3 bundles, in their order: the
+// user's ~/.vst3, then /usr/lib/vst3 and /usr/local/lib/vst3 for all users.
+std::vector<std::string> vst3Folders(const std::string& home);
+
+// The bundle the tool loads when none is named, and how it came to be chosen.
+struct BundleChoice {
+    std::string path;    // empty when no bundle was found
+    std::string origin;  // "given", "installed", "this build's, none installed"
+};
+
+// The first PLOMIR.vst3 with a module for this platform in folders, in order,
+// else buildBundle if it has one.
+BundleChoice findBundle(const std::vector<std::string>& folders, const std::string& buildBundle);
+
+// given if it is not empty, else the search over vst3Folders of the user's home
+// and the bundle of the build tree the tool was built in. On failure error
+// says where it looked.
+bool chooseBundle(const std::string& given, BundleChoice& choice, std::string& error);
+
+// The search order as the tool's help gives it.
+std::string bundleSearchText();
 
 // A class identifier as its GUID text (32 upper-case hex digits), as moduleinfo.json writes it.
 std::string guidText(const Steinberg::TUID cid);

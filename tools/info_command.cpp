@@ -176,17 +176,17 @@ bool printParameters(IPluginFactory3& factory) {
 
 int infoCommand(int argc, char** argv) {
     if (argc > 1) {
-        std::fprintf(stderr, "usage: plomir info [bundle]\n");
+        std::fprintf(stderr, "usage: plomir info [BUNDLE]\n");
         return 2;
     }
-    const std::string path = argc == 1 ? argv[0] : defaultBundlePath();
+    BundleChoice choice;
     LoadedBundle bundle;
     std::string error;
-    if (!bundle.load(path, error)) {
+    if (!chooseBundle(argc == 1 ? argv[0] : "", choice, error) || !bundle.load(choice.path, error)) {
         std::fprintf(stderr, "plomir info: %s\n", error.c_str());
         return 1;
     }
-    std::printf("bundle            %s\n", path.c_str());
+    std::printf("bundle            %s (%s)\n", choice.path.c_str(), choice.origin.c_str());
     std::printf("module            %s\n\n", bundle.modulePath().c_str());
 
     IPluginFactory3& factory = *bundle.factory();

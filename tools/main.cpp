@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/bundle_loader.h"
 #include "tools/commands.h"
 
 namespace {
@@ -8,22 +9,23 @@ namespace {
 using plomir::tool::Command;
 
 constexpr Command kCommands[] = {
-    {"info", "[bundle]", "load a VST 3 bundle as a host does and describe its factory and classes",
+    {"info", "[BUNDLE]", "load a VST 3 bundle as a host does, say which one, and describe its factory and classes",
      plomir::tool::infoCommand},
     {"snapshot", "[options] [NAME=TEXT ...]", "write the editor frame for a given state to a PNG (see plomir snapshot --help)",
      plomir::tool::snapshotCommand},
     {"render", "[options] INPUT.wav OUTPUT.wav", "render a sound file through the plug-in as a host does (see plomir render --help)",
      plomir::tool::renderCommand},
-    {"demo", "[--out DIR] [--tail SECONDS] [--bundle PATH]", "synthesise a short input and render it through each of the eight material presets",
+    {"demo", "[--out DIR] [--tail SECONDS] [--bundle PATH]", "synthesise a short input and render it through each of the eight material presets (see plomir demo --help)",
      plomir::tool::demoCommand},
 };
 
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: plomir <command> [arguments]\n\ncommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %s %s\n      %s\n", c.name, c.arguments, c.summary);
+    std::fprintf(out, "\n%s", plomir::tool::bundleSearchText().c_str());
     std::fprintf(out,
-                 "\nWithout a bundle argument the installed ~/.vst3/PLOMIR.vst3 is used, or the bundle of the\n"
-                 "build tree the tool was built in.\n");
+                 "\nEvery output is written under a temporary name beside its place and takes that place only\n"
+                 "when complete; an output that is an input is refused.\n");
 }
 
 }  // namespace

@@ -293,9 +293,9 @@ bool renderFile(const RenderOptions& options, RenderReport& report, std::string&
         return false;
     }
 
+    BundleChoice choice;
     LoadedBundle bundle;
-    const std::string path = options.bundle.empty() ? defaultBundlePath() : options.bundle;
-    if (!bundle.load(path, error)) return false;
+    if (!chooseBundle(options.bundle, choice, error) || !bundle.load(choice.path, error)) return false;
 
     Session s;
     if (!s.open(*bundle.factory(), error)) return false;

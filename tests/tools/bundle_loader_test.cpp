@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "module/class_ids.h"
 
@@ -56,6 +57,52 @@ TEST(BundleLoader, ExplainsWhatIsMissing) {
         EXPECT_FALSE(bundle.load(c.path, error));
         EXPECT_EQ(error.substr(0, c.messageStart.size()), c.messageStart);
         EXPECT_EQ(bundle.factory(), nullptr);
+    }
+}
+
+// Hosts on Linux look in the user's folder before the system's; the tool does
+// the same, and falls back to its own build tree only when none is installed.
+TEST(BundleLoader, FindsTheBundleWhereHostsLook) {
+    const std::string scratch = ::testing::TempDir() + "plomir_search_test";
+    std::filesystem::remove_all(scratch);
+    const std::string home = scratch + "/home";
+    const std::vector<std::string> folders = vst3Folders(home);
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[0], home + "/.vst3");
+    EXPECT_EQ(folders[1], "/usr/lib/vst3");
+    EXPECT_EQ(folders[2], "/usr/local/lib/vst3");
+
+    // The same order over folders of the test's own: the user's, then two system ones.
+    const std::string user = home + "/.vst3";
+    const std::string system = scratch + "/usr/lib/vst3";
+    const std::string local = scratch + "/usr/local/lib/vst3";
+    const std::string build = scratch + "/build/PLOMIR.vst3";
+    const std::vector<std::string> searched = {user, system, local};
+    auto install = [](const std::string& bundle) {
+        std::filesystem::create_directories(bundle + "/Contents/x86_64-linux");
+        std::fclose(std::fopen((bundle + "/Contents/x86_64-linux/PLOMIR.so").c_str(), "w"));
+    };
+
+    EXPECT_EQ(findBundle(searched, build).path, "");
+    // A bundle folder without a module for this platform is passed over, as hosts do.
+    std::filesystem::create_directories(user + "/PLOMIR.vst3/Contents/x86_64-win");
+    struct Step {
+        std::string installed;
+        std::string found;
+        std::string origin;
+    };
+    const Step steps[] = {
+        {build, build, "this build's, none installed"},
+        {local + "/PLOMIR.vst3", local + "/PLOMIR.vst3", "installed"},
+        {system + "/PLOMIR.vst3", system + "/PLOMIR.vst3", "installed"},
+        {user + "/PLOMIR.vst3", user + "/PLOMIR.vst3", "installed"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.installed);
+        install(step.installed);
+        const BundleChoice choice = findBundle(searched, build);
+        EXPECT_EQ(choice.path, step.found);
+        EXPECT_EQ(choice.origin, step.origin);
     }
 }
 
