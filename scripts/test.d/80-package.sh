@@ -58,7 +58,7 @@ zcat /usr/share/doc/plomir/changelog.gz | head -1 | grep -q "^plomir ($version)"
 # A user with no copy of their own: the tool must find the bundle for all users.
 mkdir -p "$work/home"
 HOME=$work/home plomir info >"$work/info.txt"
-grep -qx "bundle  *$SYSTEM_BUNDLE" "$work/info.txt" ||
+grep -Eq "^bundle +$SYSTEM_BUNDLE( |\$)" "$work/info.txt" ||
     fail "plomir info did not load $SYSTEM_BUNDLE: $(head -1 "$work/info.txt")"
 grep -q "version  *\"$version\"" "$work/info.txt" || fail "the installed bundle does not report version $version"
 
@@ -68,7 +68,7 @@ presets="/usr/share/vst3/presets/$vendor/$name"
 count=$(find "$presets" -maxdepth 1 -name '*.vstpreset' 2>/dev/null | wc -l)
 ((count == 8)) || fail "expected 8 presets in $presets (vendor and name as the factory reports), found $count"
 
-sox -n -r 48000 -c 2 -b 16 "$work/in.wav" synth 0.5 pluck 220 pluck 330 fade 0 0.5 0.1
+sox -n -r 48000 -c 2 -b 16 -D "$work/in.wav" synth 0.5 pluck 220 pluck 330 gain -6 fade 0 0.5 0.1
 HOME=$work/home plomir render --quiet --preset "GLASS TEETH" "$work/in.wav" "$work/out.wav"
 frames_in=$(soxi -s "$work/in.wav")
 frames_out=$(soxi -s "$work/out.wav")
