@@ -69,7 +69,8 @@ count=$(find "$presets" -maxdepth 1 -name '*.vstpreset' 2>/dev/null | wc -l)
 ((count == 8)) || fail "expected 8 presets in $presets (vendor and name as the factory reports), found $count"
 
 sox -n -r 48000 -c 2 -b 16 -D "$work/in.wav" synth 0.5 pluck 220 pluck 330 gain -6 fade 0 0.5 0.1
-HOME=$work/home plomir render --quiet --preset "GLASS TEETH" "$work/in.wav" "$work/out.wav"
+# Through the installed bundle, set by one of the installed preset files.
+HOME=$work/home plomir render --quiet --preset-file "$presets/GLASS TEETH.vstpreset" "$work/in.wav" "$work/out.wav"
 frames_in=$(soxi -s "$work/in.wav")
 frames_out=$(soxi -s "$work/out.wav")
 ((frames_out >= frames_in)) || fail "the render has $frames_out frames for an input of $frames_in"
