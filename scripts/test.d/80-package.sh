@@ -30,6 +30,14 @@ deb=$OUT/plomir_${version}_amd64.deb
 zip=$OUT/PLOMIR-${version}-windows-x64.zip
 [[ -s $deb && -s $zip ]] || fail "missing $deb or $zip"
 
+# The Windows archive: the bundle as hosts expect it, eight presets, where each goes.
+cmake -E tar tf "$zip" >"$OUT/zip-contents.txt"
+for entry in PLOMIR.vst3/Contents/x86_64-win/PLOMIR.vst3 PLOMIR.vst3/Contents/Resources/moduleinfo.json INSTALL.txt; do
+    grep -qx "$entry" "$OUT/zip-contents.txt" || fail "$zip lacks $entry"
+done
+count=$(grep -c '^VST3 Presets/PLOMIR Audio/PLOMIR/[^/]*\.vstpreset$' "$OUT/zip-contents.txt" || true)
+((count == 8)) || fail "$zip holds $count presets, not 8"
+
 echo "package stage: lintian"
 lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors for $deb"
