@@ -77,15 +77,18 @@ bool chooseBundle(const std::string& given, BundleChoice& choice, std::string& e
     if (!choice.path.empty()) return true;
     error = std::string("no ") + kBundleName + " in";
     for (const std::string& folder : folders) error += " " + folder + ",";
-    error += std::string(" nor a bundle of this build at ") + PLOMIR_BUILD_BUNDLE + "; name one with --bundle";
+    if (*PLOMIR_BUILD_BUNDLE) error += std::string(" nor a bundle of this build at ") + PLOMIR_BUILD_BUNDLE + ",";
+    error += " and none named with --bundle";
     return false;
 }
 
 std::string bundleSearchText() {
-    return std::string("Without a bundle argument the tool loads the first ") + kBundleName +
-           " it finds where Linux hosts\n"
-           "look, in their order: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3; then the bundle of the build\n"
-           "tree it was built in (" PLOMIR_BUILD_BUNDLE "). plomir info says which one it loaded.\n";
+    std::string text = std::string("Without a bundle argument the tool loads the first ") + kBundleName +
+                       " it finds where Linux hosts\n"
+                       "look, in their order: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3";
+    if (*PLOMIR_BUILD_BUNDLE)
+        text += std::string("; then the bundle of the build\ntree it was built in (") + PLOMIR_BUILD_BUNDLE + ")";
+    return text + ". plomir info says which one it loaded.\n";
 }
 
 bool LoadedBundle::load(const std::string& path, std::string& error) {

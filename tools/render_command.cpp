@@ -261,10 +261,10 @@ bool runBlocks(Session& s, InputFile& in, OutputFile& out, const RenderOptions& 
     return true;
 }
 
-}  // namespace
-
+// Whole frames, never past the limit; the nudge keeps 0.7 s at 48 kHz at 33600
+// frames where the product of the two doubles falls a hair short.
 long long tailLimitOf(IAudioProcessor& audio, const RenderOptions& options, int sampleRate) {
-    if (options.tailSeconds >= 0.0) return static_cast<long long>(options.tailSeconds * sampleRate);
+    if (options.tailSeconds >= 0.0) return static_cast<long long>(options.tailSeconds * sampleRate + 1e-6);
     const uint32 reported = audio.getTailSamples();
     return reported == kInfiniteTail ? static_cast<long long>(kEndlessTailSeconds) * sampleRate : reported;
 }
@@ -276,6 +276,8 @@ std::string tailText(const RenderReport& report) {
                   report.tailEndedSilent ? "until silence" : "up to its limit");
     return text;
 }
+
+}  // namespace
 
 bool renderFile(const RenderOptions& options, RenderReport& report, std::string& error) {
     report = RenderReport{};

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,9 +68,14 @@ Sound testSound(int rate, int channels, int format, int frames) {
   return s;
 }
 
+// Each test keeps the tool's messages apart, as CTest runs the tests side by side.
+std::string logPath() {
+  return path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+}
+
 int render(const std::string& arguments) {
   const std::string command = std::string(PLOMIR_TOOL) + " render --quiet --bundle " + PLOMIR_BUNDLE_DIR + " " +
-                              arguments + " > " + path("last.log") + " 2>&1";
+                              arguments + " > " + logPath() + " 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -117,6 +126,89 @@ TEST(RenderTest, MonoSixteenBitAtAnyRate) {
     EXPECT_EQ(out.channels, 1);
     EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     EXPECT_EQ(out.samples.size(), in.samples.size());
+  }
+}
+
+std::string lastLog() {
+  std::ifstream in(logPath());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One click at the start of a tenth of a second, as float so the file holds
+// the plug-in's samples exactly.
+Sound impulse() {
+  Sound s{44100, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, std::vector<double>(4410, 0.0)};
+  s.samples[0] = 0.9;
+  return s;
+}
+
+// A material that rings on after its input keeps ringing in the file, until a
+// whole block has come out exactly zero, within the plug-in's 15-second tail.
+TEST(RenderTest, ImpulseRingsOnUntilSilence) {
+  const Sound in = impulse();
+  writeSound(path("impulse.wav"), in);
+  ASSERT_EQ(render("--preset \"GLASS TEETH\" " + path("impulse.wav") + " " + path("impulse-glass.wav")), 0);
+  const Sound out = readSound(path("impulse-glass.wav"));
+  ASSERT_GT(out.samples.size(), in.samples.size() + 2 * 512);
+  const size_t tail = out.samples.size() - in.samples.size();
+  EXPECT_LE(tail, 661500u);
+  EXPECT_EQ(tail % 512, 0u);
+  const auto end = out.samples.end();
+  EXPECT_TRUE(std::all_of(end - 512, end, [](double v) { return v == 0.0; }));
+  // The block before the last still sounded, or the tail would have ended there.
+  EXPECT_FALSE(std::all_of(end - 1024, end - 512, [](double v) { return v == 0.0; }));
+  double loudest = 0.0;
+  for (size_t i = in.samples.size(); i < out.samples.size(); ++i) loudest = std::max(loudest, std::fabs(out.samples[i]));
+  EXPECT_GT(loudest, 1e-3);
+  char said[64];
+  std::snprintf(said, sizeof said, "tail %.3f s until silence)", static_cast<double>(tail) / 44100.0);
+  EXPECT_NE(lastLog().find(said), std::string::npos) << lastLog();
+}
+
+// A material that rings past every limit: the tail is exactly the limit, the
+// plug-in's 15 s (661500 frames at 44.1 kHz) unless --tail sets another, and
+// what was rendered before the limit is the same sound whatever the limit.
+TEST(RenderTest, TailStopsAtItsLimit) {
+  writeSound(path("limit-in.wav"), impulse());
+  ASSERT_EQ(render(path("limit-in.wav") + " " + path("impulse-full.wav")), 0);
+  EXPECT_NE(lastLog().find("tail 15.000 s up to its limit)"), std::string::npos) << lastLog();
+  const Sound full = readSound(path("impulse-full.wav"));
+  ASSERT_EQ(full.samples.size(), 4410u + 661500u);
+
+  struct Case {
+    const char* tail;
+    size_t frames;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"0", 0, "no tail)"},
+      {"0.0001", 4, "tail 0.000 s up to its limit)"},
+      {"0.25", 11025, "tail 0.250 s up to its limit)"},
+      {"0.35", 15435, "tail 0.350 s up to its limit)"},  // 0.35 * 44100 comes out a hair below 15435
+      {"3", 132300, "tail 3.000 s up to its limit)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    ASSERT_EQ(render(std::string("--block 37 --tail ") + c.tail + " " + path("limit-in.wav") + " " +
+                     path("impulse-limited.wav")),
+              0);
+    EXPECT_NE(lastLog().find(c.said), std::string::npos) << lastLog();
+    const Sound out = readSound(path("impulse-limited.wav"));
+    ASSERT_EQ(out.samples.size(), 4410u + c.frames);
+    EXPECT_TRUE(std::equal(out.samples.begin(), out.samples.end(), full.samples.begin()));
+  }
+}
+
+TEST(RenderTest, BadTailValuesAreRefused) {
+  writeSound(path("bad-tail-in.wav"), impulse());
+  std::remove(path("bad-tail.wav").c_str());
+  for (const char* value : {"-1", "-0.5", "nan", "inf", "-inf", "ten", "2s", "", "3600.5", "1e9"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(render(std::string("--tail \"") + value + "\" " + path("bad-tail-in.wav") + " " + path("bad-tail.wav")), 2);
+    EXPECT_NE(lastLog().find(std::string("--tail wants seconds from 0 to 3600, got \"") + value + "\""),
+              std::string::npos)
+        << lastLog();
+    EXPECT_EQ(std::fopen(path("bad-tail.wav").c_str(), "rb"), nullptr);
   }
 }
 
