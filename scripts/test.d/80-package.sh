@@ -22,7 +22,10 @@ fi
 [[ -e $SYSTEM_BUNDLE ]] && fail "$SYSTEM_BUNDLE exists outside any package; move it away first"
 
 sudo=()
-((EUID == 0)) || sudo=(sudo)
+if ((EUID != 0)); then
+    command -v sudo >/dev/null || fail "installing the package with dpkg needs root (or sudo)"
+    sudo=(sudo)
+fi
 
 PLOMIR_PACKAGE_DIR=$OUT bash "$ROOT/scripts/package.sh"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OUT/linux/CMakeCache.txt")
