@@ -43,8 +43,10 @@ else()
   set_property(TARGET PLOMIR APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/module/exports.map)
   # Sanitizer runtimes are provided by the host executable, so only the plain
   # build can insist that the module resolves every symbol itself.
+  # The C++ runtime's few pieces the module uses (type descriptions, guarded
+  # statics) are linked in, so the module needs only the C library and X11.
   if(NOT PLOMIR_SANITIZE)
-    target_link_options(PLOMIR PRIVATE -Wl,--no-undefined)
+    target_link_options(PLOMIR PRIVATE -Wl,--no-undefined -Wl,--as-needed -static-libstdc++ -static-libgcc)
   endif()
 endif()
 
@@ -55,7 +57,8 @@ set(PLOMIR_MODULEINFO_SOURCE ${CMAKE_SOURCE_DIR}/cmake/moduleinfo_generator.cpp)
 set(PLOMIR_MODULEINFO_INPUTS
   ${PLOMIR_MODULEINFO_SOURCE}
   ${CMAKE_SOURCE_DIR}/module/plugin_info.h
-  ${CMAKE_SOURCE_DIR}/module/class_ids.h)
+  ${CMAKE_SOURCE_DIR}/module/class_ids.h
+  ${PLOMIR_GENERATED_DIR}/module/version.h)
 if(CMAKE_CROSSCOMPILING)
   find_program(PLOMIR_BUILD_CXX NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH)
   if(NOT PLOMIR_BUILD_CXX)
@@ -64,7 +67,7 @@ if(CMAKE_CROSSCOMPILING)
   set(PLOMIR_MODULEINFO_GENERATOR ${CMAKE_BINARY_DIR}/moduleinfo_generator)
   add_custom_command(
     OUTPUT ${PLOMIR_MODULEINFO_GENERATOR}
-    COMMAND ${PLOMIR_BUILD_CXX} -std=c++20 -O1 -I${CMAKE_SOURCE_DIR} -isystem ${PLOMIR_VST3_SDK}
+    COMMAND ${PLOMIR_BUILD_CXX} -std=c++20 -O1 -I${CMAKE_SOURCE_DIR} -I${PLOMIR_GENERATED_DIR} -isystem ${PLOMIR_VST3_SDK}
             ${PLOMIR_MODULEINFO_SOURCE} -o ${PLOMIR_MODULEINFO_GENERATOR}
     DEPENDS ${PLOMIR_MODULEINFO_INPUTS}
     COMMENT "Building the native moduleinfo.json generator"

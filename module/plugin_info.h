@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "module/class_ids.h"
+#include "module/version.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
 // What the module says about itself: read by the class factory at run time and
@@ -14,7 +15,7 @@ inline constexpr const char* kVendorName = "PLOMIR Audio";
 inline constexpr const char* kVendorUrl = "";
 inline constexpr const char* kVendorEmail = "";
 inline constexpr Steinberg::int32 kFactoryFlags = Steinberg::PFactoryInfo::kUnicode;
-inline constexpr const char* kPluginVersion = "0.1.2";
+inline constexpr const char* kPluginVersion = PLOMIR_VERSION_TEXT;
 inline constexpr const char* kSdkVersionText = "VST 3.8.1 compatible ABI";
 
 struct ClassDescription {

@@ -6,6 +6,7 @@
 #include "editor/draw/knob.h"
 #include "editor/draw/primitives.h"
 #include "module/numerics.h"
+#include "module/version.h"
 #include "params/param_table.h"
 #include "params/param_text.h"
 
@@ -60,7 +61,7 @@ void drawHeader(Canvas& canvas, const EditorViewState& state, int32_t material, 
   fillDiamond(canvas, 859, 64, kColorInk);
   fillDiamond(canvas, 866, 71, kColorInk);
 
-  drawText(canvas, 900, 30, "V0.1.2", kColorAccent, 2, 1);
+  drawText(canvas, 900, 30, "V" PLOMIR_VERSION_TEXT, kColorAccent, 2, 1);
   drawText(canvas, 900, 58, "MIX / OUT", kColorDim, 1, 1);
   drawText(canvas, 900, 76, "PRESERVED", kColorDim, 1, 1);
   if (differsFromPreset(state.values)) drawText(canvas, 678, 22, "CUSTOM", kColorWarn, 1, 1);

@@ -12,6 +12,7 @@
 #include "editor/platform/platform_window.h"
 #include "module/memory.h"
 #include "module/module_handle.h"
+#include "module/version.h"
 
 namespace plomir {
 
@@ -27,7 +28,7 @@ struct PlatformWindow {
 
 namespace {
 
-constexpr wchar_t kSurfaceClassName[] = L"PLOMIR_0_1_2_Surface";
+constexpr wchar_t kSurfaceClassName[] = L"PLOMIR_" PLOMIR_VERSION_TOKEN "_Surface";
 constexpr wchar_t kSurfaceTitle[] = L"PLOMIR";
 constexpr UINT_PTR kRepaintTimerId = 1;
 constexpr UINT kRepaintIntervalMs = 33;

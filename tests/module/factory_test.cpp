@@ -3,6 +3,7 @@
 #include <string>
 
 #include "module/class_ids.h"
+#include "module/version.h"
 #include "tests/module/loaded_module.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
@@ -136,7 +137,7 @@ Info expectedInfo2(const ExpectedClass& c) {
     put(expected.name, c.name);
     put(expected.subCategories, c.subCategories);
     put(expected.vendor, "PLOMIR Audio");
-    put(expected.version, "0.1.2");
+    put(expected.version, PLOMIR_VERSION_TEXT);
     put(expected.sdkVersion, "VST 3.8.1 compatible ABI");
     return expected;
 }

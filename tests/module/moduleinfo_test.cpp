@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "module/version.h"
 #include "tests/module/loaded_module.h"
 
 namespace plomir::test {
@@ -183,7 +184,7 @@ TEST_F(ModuleInfoTest, UsesOnlyKeysAHostKnows) {
 
 TEST_F(ModuleInfoTest, MatchesWhatTheFactoryReports) {
     EXPECT_EQ(info["Name"].text, "PLOMIR");
-    EXPECT_EQ(info["Version"].text, "0.1.2");
+    EXPECT_EQ(info["Version"].text, PLOMIR_VERSION_TEXT);
 
     PFactoryInfo factoryInfo{};
     ASSERT_EQ(factory->getFactoryInfo(&factoryInfo), kResultOk);

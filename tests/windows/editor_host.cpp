@@ -18,6 +18,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tests/support/module_loader.h"
 #include "tests/windows/module_image.h"
+#include "module/version.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using Steinberg::Vst::ParamID;
 using plomir::test::kBundlePath;
 using plomir::test::ModuleLibrary;
 
-constexpr wchar_t kSurfaceClass[] = L"PLOMIR_0_1_2_Surface";
+constexpr wchar_t kSurfaceClass[] = L"PLOMIR_" PLOMIR_VERSION_TOKEN "_Surface";
 constexpr wchar_t kHostFrameClass[] = L"PlomirTestHostFrame";
 constexpr int kWidth = plomir::kEditorWidth;
 constexpr int kHeight = plomir::kEditorHeight;

@@ -14,6 +14,7 @@
 #include "editor/draw/font.h"
 #include "editor/draw/knob.h"
 #include "editor/draw/primitives.h"
+#include "module/version.h"
 #include "params/param_table.h"
 
 namespace plomir {
@@ -86,7 +87,7 @@ TEST_F(EditorFrameTest, PanelsAndFixedTextsAtTheirCoordinates) {
   EXPECT_TRUE(showsText(frame, 778, 57, ">", kColorAccent, kColorPanel, 2, 1));
   EXPECT_TRUE(showsText(frame, 526, 58, "LIQUID METAL", kColorInk, kColorPanel, 2, 1));
   EXPECT_TRUE(showsText(frame, 832, 22, "RANDOM", kColorDim, kColorBackground));
-  EXPECT_TRUE(showsText(frame, 900, 30, "V0.1.2", kColorAccent, kColorBackground, 2, 1));
+  EXPECT_TRUE(showsText(frame, 900, 30, "V" PLOMIR_VERSION_TEXT, kColorAccent, kColorBackground, 2, 1));
   EXPECT_TRUE(showsText(frame, 900, 58, "MIX / OUT", kColorDim, kColorBackground));
   EXPECT_TRUE(showsText(frame, 900, 76, "PRESERVED", kColorDim, kColorBackground));
   EXPECT_TRUE(showsText(frame, 44, 138, "01 / GESTURE FIELD", kColorAccent, kColorPanel, 1, 2));

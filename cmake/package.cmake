@@ -1,0 +1,110 @@
+# Where an installation puts each file, and the package CPack makes of it
+# (scripts/package.sh drives both builds):
+#
+#   Linux, a .deb under /usr                  Windows, a .zip
+#   lib/vst3/PLOMIR.vst3/                     PLOMIR.vst3/
+#   share/vst3/presets/<vendor>/<name>/       VST3 Presets/<vendor>/<name>/
+#   bin/plomir                                INSTALL.txt
+#   share/man/man1/plomir.1.gz
+#   share/doc/plomir/                         (README, guide, changelog, copyright)
+#
+# The preset files are written by the host tool (plomir preset export) into
+# PLOMIR_PRESET_DIR before packaging; a cross build takes them from the native one.
+if(NOT TARGET PLOMIR)
+  return()
+endif()
+
+# Hosts look for presets under the vendor and plug-in name that the factory
+# reports; the package stage checks these two against plomir info.
+set(PLOMIR_PRESET_VENDOR "PLOMIR Audio")
+set(PLOMIR_PRESET_PLUGIN "PLOMIR")
+set(PLOMIR_PRESET_DIR ${CMAKE_BINARY_DIR}/presets CACHE PATH "Folder of the factory preset files to install")
+
+set(PLOMIR_READ_ONLY OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(PLOMIR_EXECUTABLE ${PLOMIR_READ_ONLY} OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+
+if(WIN32)
+  set(PLOMIR_INSTALL_BUNDLE PLOMIR.vst3)
+  set(PLOMIR_INSTALL_PRESETS "VST3 Presets/${PLOMIR_PRESET_VENDOR}/${PLOMIR_PRESET_PLUGIN}")
+  install(TARGETS PLOMIR
+    RUNTIME DESTINATION ${PLOMIR_INSTALL_BUNDLE}/Contents/x86_64-win
+    LIBRARY DESTINATION ${PLOMIR_INSTALL_BUNDLE}/Contents/x86_64-win)
+  # Notepad still expects CR LF.
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/windows-install.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/INSTALL.txt DESTINATION .)
+else()
+  set(PLOMIR_INSTALL_BUNDLE lib/vst3/PLOMIR.vst3)
+  set(PLOMIR_INSTALL_PRESETS "share/vst3/presets/${PLOMIR_PRESET_VENDOR}/${PLOMIR_PRESET_PLUGIN}")
+  set(PLOMIR_INSTALL_DOC share/doc/plomir)
+  # A loadable module, not a program: read-only like any shared library.
+  install(TARGETS PLOMIR
+    LIBRARY DESTINATION ${PLOMIR_INSTALL_BUNDLE}/Contents/x86_64-linux PERMISSIONS ${PLOMIR_READ_ONLY})
+  if(TARGET plomir)
+    install(TARGETS plomir RUNTIME DESTINATION bin PERMISSIONS ${PLOMIR_EXECUTABLE})
+  endif()
+
+  # The manual page's header shows the version of this build.
+  set(PLOMIR_PACKAGE_DOCS ${CMAKE_BINARY_DIR}/package-docs)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/plomir.1)
+  file(READ ${CMAKE_SOURCE_DIR}/docs/plomir.1 PLOMIR_MAN_PAGE)
+  string(REGEX REPLACE "^(\\.TH PLOMIR 1 [^ ]+) \"PLOMIR\"" "\\1 \"PLOMIR ${PROJECT_VERSION}\""
+    PLOMIR_MAN_PAGE "${PLOMIR_MAN_PAGE}")
+  file(WRITE ${PLOMIR_PACKAGE_DOCS}/plomir.1 "${PLOMIR_MAN_PAGE}")
+
+  # Debian wants manual pages and changelogs compressed, without a time stamp.
+  set(PLOMIR_GZIPPED)
+  foreach(source ${PLOMIR_PACKAGE_DOCS}/plomir.1 ${CMAKE_SOURCE_DIR}/docs/changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(
+      OUTPUT ${PLOMIR_PACKAGE_DOCS}/${name}.gz
+      COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" gzip ${source} ${PLOMIR_PACKAGE_DOCS}/${name}.gz
+      DEPENDS ${source}
+      VERBATIM)
+    list(APPEND PLOMIR_GZIPPED ${PLOMIR_PACKAGE_DOCS}/${name}.gz)
+  endforeach()
+  add_custom_target(plomir_package_docs ALL DEPENDS ${PLOMIR_GZIPPED})
+
+  install(FILES ${PLOMIR_PACKAGE_DOCS}/plomir.1.gz DESTINATION share/man/man1)
+  install(FILES ${PLOMIR_PACKAGE_DOCS}/changelog.gz ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.md
+    DESTINATION ${PLOMIR_INSTALL_DOC})
+  install(FILES ${CMAKE_SOURCE_DIR}/COPYRIGHT DESTINATION ${PLOMIR_INSTALL_DOC} RENAME copyright)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/guide DESTINATION ${PLOMIR_INSTALL_DOC}
+    FILES_MATCHING PATTERN "*.png")
+endif()
+
+install(FILES ${PLOMIR_MODULEINFO} DESTINATION ${PLOMIR_INSTALL_BUNDLE}/Contents/Resources)
+install(DIRECTORY ${PLOMIR_PRESET_DIR}/ DESTINATION "${PLOMIR_INSTALL_PRESETS}"
+  FILES_MATCHING PATTERN "*.vstpreset")
+
+set(CPACK_PACKAGE_NAME plomir)
+set(CPACK_PACKAGE_VENDOR "${PLOMIR_PRESET_VENDOR}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "deformable audio / material processor, a VST 3 effect")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME PLOMIR-${PROJECT_VERSION}-windows-x64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(PLOMIR_PACKAGE_MAINTAINER "PLOMIR Audio <packages@plomir.invalid>" CACHE STRING
+    "Maintainer field of the Debian package")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PLOMIR_PACKAGE_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "PLOMIR treats the signal as a piece of material that can be bent and broken:
+a damped spring bends it, stress cracks eight damage cells that heal again,
+and a resonant body of feedback delay lines rings with the result. Twenty
+parameters, eight material presets and two meters, with its own editor.
+.
+This package holds the VST 3 bundle for all users (/usr/lib/vst3), its eight
+factory presets and the plomir host tool, which describes the bundle, renders
+sound files through it and draws its editor to a PNG.")
+endif()
+include(CPack)
