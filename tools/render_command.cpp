@@ -14,7 +14,7 @@
 #include "tools/bundle_loader.h"
 #include "tools/commands.h"
 #include "tools/preset_state.h"
-#include "tools/render_host.h"
+#include "tools/host_session.h"
 #include "tools/safe_output.h"
 #include "tools/sound_file.h"
 

@@ -1,4 +1,4 @@
-#include "tools/render_host.h"
+#include "tools/host_session.h"
 
 namespace plomir::tool {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,34 +124,52 @@ struct Changes : IParameterChanges {
         return &queues[count++];
     }
     void clear() { count = 0; }
+    // A point at the block's first sample, as a host passes an edit on.
+    bool perform(ParamID id, ParamValue value) {
+        int32 index = 0;
+        IParamValueQueue* queue = addParameterData(id, index);
+        return queue != nullptr && queue->addPoint(0, value, index) == kResultOk;
+    }
 };
 
-// The stored state on its way from the processor to the controller.
+// A stored state in memory: the processor's on its way to the controller, or
+// a preset file's chunk on its way to the plug-in.
 struct MemoryStream : IBStream {
-    std::vector<char> bytes;
+    std::vector<uint8_t> bytes;
     size_t position = 0;
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-        if (obj) *obj = nullptr;
-        return kNoInterface;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (!obj) return kInvalidArgument;
+        *obj = nullptr;
+        if (!sameBytes(iid, FUnknown_iid) && !sameBytes(iid, IBStream_iid)) return kNoInterface;
+        *obj = static_cast<IBStream*>(this);
+        return kResultOk;
     }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
     tresult PLUGIN_API read(void* buffer, int32 n, int32* got) override {
-        const size_t count = std::min(static_cast<size_t>(n < 0 ? 0 : n), bytes.size() - position);
-        std::memcpy(buffer, bytes.data() + position, count);
+        if (n < 0) return kInvalidArgument;
+        const size_t count = std::min(static_cast<size_t>(n), bytes.size() - position);
+        if (count > 0) std::memcpy(buffer, bytes.data() + position, count);
         position += count;
         if (got) *got = static_cast<int32>(count);
         return kResultOk;
     }
     tresult PLUGIN_API write(void* buffer, int32 n, int32* put) override {
         if (n < 0) return kInvalidArgument;
-        bytes.insert(bytes.end(), static_cast<char*>(buffer), static_cast<char*>(buffer) + n);
+        const auto* from = static_cast<const uint8_t*>(buffer);
+        if (bytes.size() < position + static_cast<size_t>(n)) bytes.resize(position + static_cast<size_t>(n));
+        std::memcpy(bytes.data() + position, from, static_cast<size_t>(n));
+        position += static_cast<size_t>(n);
         if (put) *put = n;
         return kResultOk;
     }
-    tresult PLUGIN_API seek(int64 pos, int32, int64* result) override {
-        position = static_cast<size_t>(pos);
-        if (result) *result = pos;
+    tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override {
+        const int64 base = mode == kIBSeekSet   ? 0
+                           : mode == kIBSeekCur ? static_cast<int64>(position)
+                                                : static_cast<int64>(bytes.size());
+        if (base + pos < 0 || base + pos > static_cast<int64>(bytes.size())) return kInvalidArgument;
+        position = static_cast<size_t>(base + pos);
+        if (result) *result = static_cast<int64>(position);
         return kResultOk;
     }
     tresult PLUGIN_API tell(int64* pos) override {
