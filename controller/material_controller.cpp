@@ -65,7 +65,7 @@ uint32 PLUGIN_API MaterialController::release() {
     dropHeld(componentHandler);
     dropHeld(hostContext);
     dropHeld(peer);
-    this->~MaterialController();
+    this->MaterialController::~MaterialController();
     freeBlock(this);
   }
   return static_cast<uint32>(left);

@@ -89,7 +89,7 @@ uint32 PLUGIN_API MaterialProcessor::release() {
     if (hostContext) hostContext->release();
     hostContext = nullptr;
     dropPeer(*this);
-    this->~MaterialProcessor();
+    this->MaterialProcessor::~MaterialProcessor();
     freeBlock(this);
   }
   return static_cast<uint32>(left);
