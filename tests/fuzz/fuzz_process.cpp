@@ -117,7 +117,7 @@ int32 pointOffset(FuzzInput& in, int32 frames) {
                                 std::numeric_limits<int32>::min(), 0x40000000, -0x40000000};
   const uint8_t k = in.u8();
   if (k < 64) return static_cast<int32>(k % 40);
-  if (k < 96) return frames - 1 + static_cast<int32>(k % 3);
+  if (k < 96) return static_cast<int32>(static_cast<int64_t>(frames) - 1 + k % 3);  // wraps, as a host's might
   if (k < 200) return table[k % (sizeof table / sizeof table[0])];
   return in.i32();
 }
@@ -202,7 +202,7 @@ void processBlock(FuzzInput& in, Session& s) {
   int32 frames;
   if (framePick < 100) frames = framePick % 70;
   else if (framePick < 150) frames = in.u16() % (kLargestBlock + 1);
-  else if (framePick < 170) frames = s.largestAccepted + 1;
+  else if (framePick < 170) frames = static_cast<int32>(static_cast<int64_t>(s.largestAccepted) + 1);
   else if (framePick < 180) frames = -1;
   else if (framePick < 190) frames = std::numeric_limits<int32>::max();
   else frames = in.i32();
