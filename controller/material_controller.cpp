@@ -65,7 +65,7 @@ uint32 PLUGIN_API MaterialController::release() {
     dropHeld(componentHandler);
     dropHeld(hostContext);
     dropHeld(peer);
-    this->~MaterialController();
+    this->MaterialController::~MaterialController();
     freeBlock(this);
   }
   return static_cast<uint32>(left);
@@ -89,6 +89,8 @@ tresult PLUGIN_API MaterialController::terminate() {
 tresult PLUGIN_API MaterialController::setComponentState(IBStream* state) {
   StateValues loaded;
   if (!readStateChunk(state, loaded)) return kResultFalse;
+  // The same values the processor takes from the same chunk.
+  snapParamValues(loaded.values);
   for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = loaded.values[id];
   return kResultOk;
 }

@@ -50,6 +50,18 @@ void setAndReport(MaterialController& controller, uint32_t id, double value) {
     hostPerformEdit(controller, id, value);
 }
 
+// True when the gesture in progress holds the host's edit of id open. The
+// wheel leaves such a parameter to the gesture: a complete edit of its own
+// would begin the open edit a second time and end it under the gesture.
+bool gestureHolds(const MaterialView& view, uint32_t id) {
+    const int32_t target = view.dragTarget;
+    if (isKnob(target)) return kKnobLayout[target].paramId == id;
+    if (target == kDragGestureField) return id == kParamBend || id == kParamForce;
+    if (target == kDragMix) return id == kParamMix;
+    if (target == kDragOutput) return id == kParamOutput;
+    return false;
+}
+
 void wheelSlider(MaterialController& controller, uint32_t id, double steps) {
     const double value = controller.values[id] + steps * kSliderWheelStep;
     hostBeginEdit(controller, id);
@@ -193,16 +205,16 @@ void mouseWheel(MaterialView& view, int32_t x, int32_t y, double steps) {
     MaterialController& controller = *view.controller;
     if (const int32_t knob = hitKnob(x, y); knob >= 0) {
         const uint32_t id = kKnobLayout[knob].paramId;
-        if (id < kEditableParamCount) {
+        if (id < kEditableParamCount && !gestureHolds(view, id)) {
             const double value = controller.values[id] + steps * kKnobWheelStep;
             hostBeginEdit(controller, id);
             setAndReport(controller, id, snapParamValue(id, value));
             hostEndEdit(controller, id);
         }
     } else if (onMixWheelArea(x, y)) {
-        wheelSlider(controller, kParamMix, steps);
+        if (!gestureHolds(view, kParamMix)) wheelSlider(controller, kParamMix, steps);
     } else if (onOutputWheelArea(x, y)) {
-        wheelSlider(controller, kParamOutput, steps);
+        if (!gestureHolds(view, kParamOutput)) wheelSlider(controller, kParamOutput, steps);
     }
     redrawNow(view);
 }

@@ -48,7 +48,7 @@ void destroyView(MaterialView* view) {
     view->controller = nullptr;
     controller->release();
     freeBlock(view->canvas.pixels);
-    view->~MaterialView();
+    view->MaterialView::~MaterialView();
     freeBlock(view);
 }
 

@@ -20,6 +20,10 @@ double snapParamValue(uint32_t id, double v) {
   return v;
 }
 
+void snapParamValues(double* values) {
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = snapParamValue(id, values[id]);
+}
+
 int32_t presetIndexOf(double v) {
   return static_cast<int32_t>(clamp01(v) * 7.0 + 0.5);
 }

@@ -86,6 +86,9 @@ inline constexpr MaterialPreset kMaterialPresets[8] = {
 
 // Clamps to [0, 1] (NaN to 0) and rounds the stepped parameters to their grid.
 double snapParamValue(uint32_t id, double v);
+// snapParamValue for each of values[0..19]: a stored state holds any value in
+// [0, 1], but what it sets must be what a parameter change could set.
+void snapParamValues(double* values);
 // The preset a Material Preset value selects, 0 to 7.
 int32_t presetIndexOf(double v);
 // Writes preset k into values[0..19], keeping Mix and Output as they are.

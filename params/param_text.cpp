@@ -16,6 +16,7 @@ constexpr double kBodyTuneExponent = 5.491853096329675;
 constexpr double kMotionRateExponent = 7.321928094887362;
 
 constexpr uint32_t kLastParamId = kParamCount - 1;
+constexpr int kTextUnits = 128;
 
 bool isSwitch(uint32_t id) {
   return id == kParamHoldShape || id == kParamRepairNow || id == kParamBypass;
@@ -155,31 +156,34 @@ void formatParamValue(uint32_t id, double x, char* text) {
 
 bool parseParamNumber(const Steinberg::char16* s, double& out) {
   if (s == nullptr) return false;
+  // A host's text is a String128; past its last unit there is nothing to read,
+  // terminated or not.
+  auto at = [s](int k) { return k < kTextUnits ? s[k] : Steinberg::char16(0); };
   int i = 0;
-  while (s[i] == u' ') ++i;
+  while (at(i) == u' ') ++i;
   bool negative = false;
-  if (s[i] == u'+' || s[i] == u'-') {
-    negative = s[i] == u'-';
+  if (at(i) == u'+' || at(i) == u'-') {
+    negative = at(i) == u'-';
     ++i;
   }
   double value = 0.0;
   int integerDigits = 0;
-  while (isDigit(s[i])) {
+  while (isDigit(at(i))) {
     if (integerDigits == 12) {
       out = negative ? -value : value;
       return true;
     }
-    value = value * 10.0 + static_cast<double>(s[i] - u'0');
+    value = value * 10.0 + static_cast<double>(at(i) - u'0');
     ++integerDigits;
     ++i;
   }
-  if (s[i] == u'.' && isDigit(s[i + 1])) {
+  if (at(i) == u'.' && isDigit(at(i + 1))) {
     ++i;
     double weight = 0.1;
     int fractionDigits = 0;
     const int fractionLimit = 20 - integerDigits;
-    while (isDigit(s[i]) && fractionDigits < fractionLimit) {
-      value = value + static_cast<double>(s[i] - u'0') * weight;
+    while (isDigit(at(i)) && fractionDigits < fractionLimit) {
+      value = value + static_cast<double>(at(i) - u'0') * weight;
       weight = weight * 0.1;
       ++fractionDigits;
       ++i;

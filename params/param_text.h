@@ -16,8 +16,9 @@ void formatParamValue(uint32_t id, double x, char* text);
 // Writes n in decimal without leading zeros ("0" for zero, at most 20
 // digits, no terminator); returns the position after the last digit.
 char* writeDecimalDigits(uint64_t n, char* out);
-// Reads a decimal number from the start of a zero-terminated UTF-16 string;
-// out is written only on success.
+// Reads a decimal number from the start of a UTF-16 string that ends at a zero
+// unit or after 128 units, whichever comes first; out is written only on
+// success.
 bool parseParamNumber(const Steinberg::char16* s, double& out);
 
 Steinberg::tresult getParamStringByValue(uint32_t id, double v, Steinberg::Vst::String128 s);

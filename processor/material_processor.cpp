@@ -89,7 +89,7 @@ uint32 PLUGIN_API MaterialProcessor::release() {
     if (hostContext) hostContext->release();
     hostContext = nullptr;
     dropPeer(*this);
-    this->~MaterialProcessor();
+    this->MaterialProcessor::~MaterialProcessor();
     freeBlock(this);
   }
   return static_cast<uint32>(left);
@@ -177,6 +177,10 @@ tresult PLUGIN_API MaterialProcessor::setActive(TBool state) {
 tresult PLUGIN_API MaterialProcessor::setState(IBStream* state) {
   StateValues loaded;
   if (!readStateChunk(state, loaded)) return kResultFalse;
+  // Snapped here rather than in the engine, so that the engine and getState
+  // see the same values whether the chunk arrives before activation or while
+  // blocks run.
+  snapParamValues(loaded.values);
   storeLoadedState(*this, loaded);
   return kResultOk;
 }

@@ -32,7 +32,10 @@ struct QueueCursor {
 };
 
 constexpr int kMaxCursors = 40;
-constexpr int32 kMaxFlushQueues = 4096;
+// No real host hands over this many queues in one block; the bound keeps a
+// count that lies (with null or unusable queues behind it) from stalling the
+// audio thread.
+constexpr int32 kMaxQueues = 4096;
 
 bool usableQueue(IParamValueQueue* q, uint32_t& id, int32& pointCount) {
   if (!q) return false;
@@ -48,7 +51,7 @@ bool usableQueue(IParamValueQueue* q, uint32_t& id, int32& pointCount) {
 void flushWithoutEngine(MaterialProcessor& p, IParameterChanges* changes) {
   if (!changes) return;
   int32 n = changes->getParameterCount();
-  if (n > kMaxFlushQueues) n = kMaxFlushQueues;
+  if (n > kMaxQueues) n = kMaxQueues;
   double* current = p.currentValues.values;
   for (int pass = 0; pass < 2; ++pass) {
     for (int32 index = 0; index < n; ++index) {
@@ -80,11 +83,18 @@ inline bool isSwitch(int32_t id) {
   return id >= static_cast<int32_t>(kParamHoldShape) && id <= static_cast<int32_t>(kParamMaterialPreset);
 }
 
+// Offsets are the host's, anywhere in int32; their differences are taken in
+// double, which holds every difference of two int32 values exactly, so they
+// cannot overflow and in-block offsets give the same values as before.
+inline double offsetSpan(int32_t from, int32_t to) {
+  return static_cast<double>(to) - static_cast<double>(from);
+}
+
 // Switches jump at their points; every other parameter ramps from the last
 // point (or from its value before the block, at sample -1) to the next one.
 inline void prepareRamp(QueueCursor& c) {
   c.ramps = c.valid && !isSwitch(c.id) && c.prevOffset < c.nextOffset;
-  c.rampSpan = static_cast<double>(c.nextOffset - c.prevOffset);
+  c.rampSpan = offsetSpan(c.prevOffset, c.nextOffset);
   c.rampDelta = c.nextValue - c.prevValue;
 }
 
@@ -92,7 +102,7 @@ int collectCursors(const MaterialEngine& e, IParameterChanges* changes, QueueCur
   if (!changes) return 0;
   const int32 n = changes->getParameterCount();
   int count = 0;
-  for (int32 index = 0; index < n && count < kMaxCursors; ++index) {
+  for (int32 index = 0; index < n && index < kMaxQueues && count < kMaxCursors; ++index) {
     IParamValueQueue* q = changes->getParameterData(index);
     uint32_t id = 0;
     int32 points = 0;
@@ -144,7 +154,7 @@ void takeDuePoints(MaterialEngine& e, QueueCursor& c, int32_t frame) {
   }
   prepareRamp(c);
   if (c.ramps) {
-    const double t = clamp01(static_cast<double>(frame - c.prevOffset) / c.rampSpan);
+    const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
     setEngineParam(e, static_cast<uint32_t>(c.id), c.prevValue + c.rampDelta * t);
   }
 }
@@ -163,7 +173,7 @@ inline bool readEverySample(int32_t id) {
 inline void writeRamp(MaterialEngine& e, const QueueCursor& c, int32_t frame) {
   // A ramp value between two clamped points needs only the clamp that
   // setEngineParam applies to a continuous parameter.
-  const double t = clamp01(static_cast<double>(frame - c.prevOffset) / c.rampSpan);
+  const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
   e.target[c.id] = clamp01(c.prevValue + c.rampDelta * t);
 }
 

@@ -128,7 +128,8 @@ TEST_F(ControllerTest, StateInAndOut) {
   EXPECT_EQ(s.values[kParamBend], 0.1);
   for (int k = 20; k < 30; ++k) EXPECT_EQ(s.values[k], 0.0);
 
-  // A processor's chunk sets ids 0 to 19; its shape is ignored, meters stay.
+  // A processor's chunk sets ids 0 to 19, stepped ones snapped as the
+  // processor takes them; its shape is ignored, meters stay.
   StateValues fromProcessor = defaultState();
   fromProcessor.values[kParamForce] = 0.9;
   fromProcessor.values[kParamMaterialPreset] = 0.3;
@@ -138,7 +139,7 @@ TEST_F(ControllerTest, StateInAndOut) {
   ASSERT_EQ(controller->setComponentState(&stream), kResultOk);
   EXPECT_EQ(controller->getParamNormalized(kParamForce), 0.9);
   EXPECT_EQ(controller->getParamNormalized(kParamBend), 0.58);
-  EXPECT_EQ(controller->getParamNormalized(kParamMaterialPreset), 0.3);
+  EXPECT_EQ(controller->getParamNormalized(kParamMaterialPreset), 2.0 / 7.0);
   EXPECT_EQ(controller->getParamNormalized(kParamStrain), 0.8);
 
   // A damaged chunk changes nothing, through either entry.

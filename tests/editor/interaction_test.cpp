@@ -255,6 +255,40 @@ TEST_F(InteractionTest, WheelMakesOneCompleteEditOverKnobsAndTheSliderStrip) {
     EXPECT_EQ(value(kParamMix), mix);
 }
 
+// A wheel notch (the host's onWheel lands at the last mouse position) over
+// the parameter a drag holds open leaves it to the drag, so the host never
+// sees that edit begun twice or performed after its end; any other
+// parameter still gets its complete edit.
+TEST_F(InteractionTest, WheelDuringADragLeavesTheDraggedParameterAlone) {
+    window->mouseDown(751, 400, false, false);  // Fracture knob
+    window->mouseMove(751, 350, false);
+    const double dragged = kDefaultFracture + 50 * kKnobDragScale;
+    EXPECT_EQ(view->onWheel(1.0f), Steinberg::kResultOk);
+    window->mouseWheel(751, 333, -2.0);
+    EXPECT_EQ(value(kParamFracture), dragged);
+    window->mouseWheel(400, 610, 1.0);  // Mix is not part of the drag
+    window->mouseMove(751, 300, false);
+    window->mouseUp(751, 300);
+    const double mix = 0.62 + 0.02;
+    const double released = kDefaultFracture + 100 * kKnobDragScale;
+    EXPECT_EQ(handler.calls, (Calls{begin(kParamFracture), perform(kParamFracture, dragged), begin(kParamMix),
+                                    perform(kParamMix, mix), end(kParamMix), perform(kParamFracture, released),
+                                    end(kParamFracture)}));
+
+    handler.calls.clear();
+    window->mouseDown(400, 640, false, false);  // the Mix slider
+    window->mouseWheel(400, 610, 1.0);
+    window->mouseDown(339, 295, false, false);  // the gesture field holds Bend and Force
+    window->mouseWheel(700, 660, -1.0);         // Output is free
+    window->mouseUp(339, 295);
+    const double mixAt400 = (400.0 - 311.0) / 234.0;
+    EXPECT_EQ(handler.calls, (Calls{begin(kParamMix), perform(kParamMix, mixAt400), end(kParamMix),
+                                    begin(kParamBend), begin(kParamForce), perform(kParamBend, 0.5),
+                                    perform(kParamForce, 0.5), begin(kParamOutput),
+                                    perform(kParamOutput, 0.75 - 0.02), end(kParamOutput), end(kParamBend),
+                                    end(kParamForce)}));
+}
+
 TEST_F(InteractionTest, MovesWithoutAGestureChangeAndSendNothing) {
     double before[kParamCount];
     for (uint32_t id = 0; id < kParamCount; ++id) before[id] = value(id);

@@ -196,6 +196,34 @@ TEST(ParamTextTest, TypedText) {
   EXPECT_EQ(out, 0.777);
 }
 
+// A host's text is a String128 that need not be terminated: whatever lies
+// after its 128 units (here digits that would change the result) is never read.
+TEST(ParamTextTest, TypedTextEndsAfter128Units) {
+  struct EdgeCase {
+    int spaces;
+    const char* inside;  // written from unit `spaces` up to unit 127
+    const char* beyond;  // from unit 128 on
+    Steinberg::tresult result;
+    double value;
+  };
+  const EdgeCase cases[] = {
+      {128, "", "5", Steinberg::kResultFalse, 0.0},
+      {127, "4", "2", Steinberg::kResultOk, 4 * 0.01},
+      {126, "1.", "5", Steinberg::kResultOk, 1 * 0.01},
+      {127, "-", "7", Steinberg::kResultFalse, 0.0},
+      {124, "12.5", "9", Steinberg::kResultOk, 12.5 * 0.01},
+  };
+  for (const EdgeCase& c : cases) {
+    WideString text(c.spaces, u' ');
+    text += wide(c.inside);
+    ASSERT_EQ(text.size(), 128u) << c.spaces;
+    text += wide(c.beyond);
+    double out = 0.777;
+    EXPECT_EQ(getParamValueByString(kParamMix, text.c_str(), out), c.result) << c.spaces << c.inside;
+    EXPECT_EQ(bits(out), bits(c.result == Steinberg::kResultOk ? c.value : 0.777)) << c.spaces << c.inside;
+  }
+}
+
 TEST(ParamTextTest, StringByValue) {
   Steinberg::Vst::String128 s;
   for (auto& unit : s) unit = 0xFFFF;

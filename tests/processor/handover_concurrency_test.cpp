@@ -34,13 +34,15 @@ StateValues stateNumber(int k) {
 }
 
 // The engine holds state k for one k, in every target, every smoothed value
-// (which stays on a target it starts from) and its shape.
+// (which stays on a target it starts from) and its shape; the preset value
+// arrives on its step.
 bool wholeState(const MaterialEngine& e) {
   const double v = e.target[kParamBend];
   for (uint32_t id = 0; id < kEditableParamCount; ++id) {
     double expected = v;
     if (id == kParamHoldShape) expected = 1.0;
     if (id == kParamRepairNow || id == kParamBypass) expected = 0.0;
+    if (id == kParamMaterialPreset) expected = snapParamValue(id, v);
     if (e.target[id] != expected || e.smoothed[id] != expected) return false;
   }
   for (double c : e.shape.cells)

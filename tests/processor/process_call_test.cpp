@@ -134,6 +134,66 @@ TEST_F(ProcessCallTest, FailedPointsEndTheirQueue) {
   EXPECT_EQ(s.values[kParamMix], 0.2);
 }
 
+// Offsets are the host's int32 values, anywhere: a ramp toward or from a
+// point far outside the block follows the same straight line as any other,
+// computed without overflow (sample -1 to 0x7FFFFFFF spans 2^31 frames).
+TEST_F(ProcessCallTest, OffsetsFarOutsideTheBlock) {
+  start();
+  constexpr int32 kFar = std::numeric_limits<int32>::max();
+  constexpr int32 kFarBack = std::numeric_limits<int32>::min();
+  struct Case {
+    ParamId id;
+    std::vector<Point> points;
+    int32 frames;
+    double expected;
+  };
+  const Case cases[] = {
+      {kParamBend, {{kFar, 0.9}}, 10, 0.58 + (0.9 - 0.58) * (10.0 / 2147483648.0)},
+      {kParamMix, {{kFar, 0.9}}, 3, 0.62 + (0.9 - 0.62) * (3.0 / 2147483648.0)},
+      {kParamMix, {{kFarBack, 0.2}, {kFar, 0.8}}, 4, 0.2 + (0.8 - 0.2) * (2147483651.0 / 4294967295.0)},
+      {kParamBend, {{kFarBack, 0.2}, {-1, 0.4}, {kFar, 0.6}}, 2, 0.4 + (0.6 - 0.4) * (2.0 / 2147483648.0)},
+      {kParamHoldShape, {{kFarBack, 1.0}, {kFar, 0.0}}, 5, 1.0},
+  };
+  for (const Case& c : cases) {
+    loadState(defaultState());
+    ParamChanges changes;
+    changes.add(c.id, c.points);
+    ASSERT_EQ(runBlock(c.frames, &changes), kResultOk);
+    EXPECT_EQ(savedState().values[c.id], c.expected) << c.id << " over " << c.frames;
+  }
+}
+
+// A host that reports far more queues than it hands out (null behind the
+// count) is walked no further than 4096 queues, with and without an engine;
+// the queues a real host sends are still applied.
+TEST_F(ProcessCallTest, QueueCountThatLiesIsBounded) {
+  struct LyingChanges : ParamChanges {
+    int32 dataCalls = 0;
+    int32 PLUGIN_API getParameterCount() override { return std::numeric_limits<int32>::max(); }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
+      ++dataCalls;
+      if (index < 0 || index >= static_cast<int32>(queues.size())) return nullptr;
+      return queues[static_cast<size_t>(index)];
+    }
+  };
+  ASSERT_EQ(component->initialize(&context), kResultOk);
+  LyingChanges beforeSetup;
+  beforeSetup.add(kParamMix, {{0, 0.3}});
+  ASSERT_EQ(runBlock(0, &beforeSetup), kResultOk);
+  EXPECT_EQ(beforeSetup.dataCalls, 2 * 4096);  // two passes, presets first
+  EXPECT_EQ(savedState().values[kParamMix], 0.3);
+  ASSERT_EQ(component->terminate(), kResultOk);
+
+  start();
+  for (int32 frames : {0, 16}) {
+    LyingChanges changes;
+    changes.add(kParamBend, {{0, 0.25}});
+    ASSERT_EQ(runBlock(frames, &changes), kResultOk);
+    EXPECT_EQ(changes.dataCalls, 4096) << frames;
+    EXPECT_EQ(savedState().values[kParamBend], 0.25) << frames;
+  }
+}
+
 TEST_F(ProcessCallTest, FlushWithEngineAppliesLastPoints) {
   start();
   loadState(defaultState());

@@ -20,7 +20,7 @@ StateValues heldState() {
   s.values[kParamHoldShape] = 1.0;
   s.values[kParamRepairNow] = 0.0;
   s.values[kParamBypass] = 0.0;
-  s.values[kParamMaterialPreset] = 0.3;  // stored as it is, not snapped
+  s.values[kParamMaterialPreset] = 2.0 / 7.0;
   for (int k = 0; k < 8; ++k) s.values[20 + k] = 0.1 * (k + 1);
   s.values[28] = -0.75;
   s.values[29] = 2.5;
@@ -77,20 +77,56 @@ TEST_F(ProcessorStateTest, LoadedStateReachesAnEngineCreatedLater) {
   expectSameValues(savedState(), s);
 }
 
-// An engine built from the saved values snaps them like any incoming change;
-// a state handed over to an existing engine is taken as it was validated.
-TEST_F(ProcessorStateTest, EngineCreationSnapsButHandOverDoesNot) {
-  ASSERT_EQ(component->initialize(&context), kResultOk);
-  loadState(heldState());
-  EXPECT_EQ(savedState().values[kParamMaterialPreset], 0.3);
-  ASSERT_EQ(component->setActive(true), kResultOk);
-  ParamChanges none;
-  ASSERT_EQ(runBlock(0, &none), kResultOk);  // a flush publishes the engine's values
-  EXPECT_EQ(savedState().values[kParamMaterialPreset], 2.0 / 7.0);
+// A chunk may hold any value in [0, 1] for the stepped parameters. They are
+// taken over snapped to their steps, as a parameter change would set them, so
+// the chunk sounds and saves the same whether it arrives before the engine
+// exists or while blocks run, and the same as its snapped twin.
+TEST_F(ProcessorStateTest, SteppedValuesFromAChunkDoNotDependOnWhenItLoads) {
+  StateValues offGrid = heldState();
+  offGrid.values[kParamHoldShape] = 0.6;
+  offGrid.values[kParamRepairNow] = 0.2;
+  offGrid.values[kParamBypass] = 0.45;
+  offGrid.values[kParamMaterialPreset] = 0.3;
+  StateValues snapped = offGrid;
+  snapped.values[kParamHoldShape] = 1.0;
+  snapped.values[kParamRepairNow] = 0.0;
+  snapped.values[kParamBypass] = 0.0;
+  snapped.values[kParamMaterialPreset] = 2.0 / 7.0;
 
-  loadState(heldState());
-  ASSERT_EQ(runBlock(0, &none), kResultOk);
-  EXPECT_EQ(savedState().values[kParamMaterialPreset], 0.3);
+  struct Run {
+    StateValues loadedAt;  // what getState reports right after setState
+    std::vector<float> out;
+    StateValues afterBlock;
+  };
+  auto run = [&](const StateValues& chunk, bool whileProcessing) {
+    Run r;
+    if (!whileProcessing) loadState(chunk);
+    start();
+    if (whileProcessing) loadState(chunk);  // taken over at the next block
+    r.loadedAt = savedState();
+    AudioBlock<float> block(64);
+    block.in[0][0] = 0.5f;
+    block.in[1][3] = -0.25f;
+    EXPECT_EQ(audio->process(block.data), kResultOk);
+    r.out = block.out[0];
+    r.out.insert(r.out.end(), block.out[1].begin(), block.out[1].end());
+    r.afterBlock = savedState();
+    EXPECT_EQ(component->terminate(), kResultOk);
+    loadState(defaultState());
+    return r;
+  };
+  const Run reference = run(snapped, false);
+  expectSameValues(reference.loadedAt, snapped);
+  for (const StateValues* chunk : {&snapped, &offGrid}) {
+    for (bool whileProcessing : {false, true}) {
+      const Run r = run(*chunk, whileProcessing);
+      SCOPED_TRACE(testing::Message() << (chunk == &offGrid ? "off grid" : "snapped")
+                                      << (whileProcessing ? ", while processing" : ", before activation"));
+      expectSameValues(r.loadedAt, snapped);
+      EXPECT_EQ(std::memcmp(r.out.data(), reference.out.data(), r.out.size() * sizeof(float)), 0);
+      expectSameValues(r.afterBlock, reference.afterBlock);
+    }
+  }
 }
 
 // The body blend follows Force and the fold follows Texture from the first
