@@ -44,5 +44,5 @@ for target in "${TARGETS[@]}"; do
     echo "fuzz: $target: $(ls "$seeds" | wc -l) seeds replayed"
     run "$BUILD/logs/$target-explore.log" "$fuzzer" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 \
         -max_len=4096 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$target-" "$scratch" "$seeds"
-    echo "fuzz: $target: explored ${SECONDS_PER_TARGET} s: $(grep -E '^#[0-9]+ +DONE' "$BUILD/logs/$target-explore.log" | tail -n 1)"
+    echo "fuzz: $target: explored ${SECONDS_PER_TARGET} s: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$BUILD/logs/$target-explore.log" | tail -n 1)"
 done
