@@ -80,7 +80,9 @@ bool writeStateChunk(Steinberg::IBStream* s, const StateValues& v) {
 
 bool readStateChunk(Steinberg::IBStream* s, StateValues& out) {
   if (s == nullptr) return false;
-  uint8_t header[kHeaderSize];
+  // Zeroed, so that a stream that reports bytes it never moved leaves zeros
+  // behind instead of whatever an earlier call left on the stack.
+  uint8_t header[kHeaderSize] = {};
   if (!transfer(s, header, kHeaderSize, false)) return false;
   for (int i = 0; i < 8; ++i) {
     if (header[i] != kMagic[i]) return false;
@@ -88,8 +90,8 @@ bool readStateChunk(Steinberg::IBStream* s, StateValues& out) {
   if (static_cast<int32_t>(getU32(header + 8)) != kVersion) return false;
   if (static_cast<int32_t>(getU32(header + 12)) != kPayloadSize) return false;
 
-  uint8_t payload[kPayloadSize];
-  uint8_t checksum[kChecksumSize];
+  uint8_t payload[kPayloadSize] = {};
+  uint8_t checksum[kChecksumSize] = {};
   if (!transfer(s, payload, kPayloadSize, false)) return false;
   if (!transfer(s, checksum, kChecksumSize, false)) return false;
   if (fnv1a(payload, kPayloadSize) != getU32(checksum)) return false;

@@ -225,6 +225,27 @@ TEST_F(StateChunkTest, MisbehavingStreamsFail) {
   }
 }
 
+// A stream that, once its bytes run out, claims the bytes it was asked for
+// without moving any. The first read leaves a valid checksum where the second
+// read's checksum lands; the fuzzer found the chunk then accepted from 256 bytes.
+TEST_F(StateChunkTest, BytesAStreamOnlyClaimsAreNeverTakenFromAnEarlierRead) {
+  struct ClaimsWhenEmpty : TestStream {
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override {
+      if (position < data.size()) return TestStream::read(buffer, numBytes, numBytesRead);
+      *numBytesRead = numBytes;
+      return Steinberg::kResultOk;
+    }
+  };
+  const std::vector<uint8_t> chunk = chunkOf(values);
+  StateValues out;
+  TestStream honest;
+  honest.data = chunk;
+  ASSERT_TRUE(readStateChunk(&honest, out));
+  ClaimsWhenEmpty lying;
+  lying.data.assign(chunk.begin(), chunk.begin() + 256);
+  EXPECT_FALSE(readStateChunk(&lying, out));
+}
+
 TEST_F(StateChunkTest, ShortStreamsFail) {
   const std::vector<uint8_t> chunk = chunkOf(values);
   for (size_t size : {0u, 10u, 16u, 255u, 259u}) {
