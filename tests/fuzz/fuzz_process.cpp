@@ -39,15 +39,6 @@ using namespace plomir::fuzz;
 constexpr int32 kLargestBlock = 4096;
 constexpr double kUntouched = 1234.5;  // what the host leaves in an output before the call
 
-struct Context final : FUnknown {
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    if (obj) *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 2; }
-  uint32 PLUGIN_API release() override { return 1; }
-};
-
 template <typename Interface>
 struct Unreferenced : Interface {
   tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
@@ -350,7 +341,7 @@ void setBusArrangements(FuzzInput& in, Session& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
-  Context context;
+  HostContext context;
   Session s{};
   s.processor = createMaterialProcessor();
   CHECK(s.processor != nullptr, "a processor is created");

@@ -32,15 +32,6 @@ using namespace plomir::fuzz;
 
 #define CHECK(condition, property) PLOMIR_FUZZ_CHECK("fuzz_state", condition, property)
 
-struct Context final : FUnknown {
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    if (obj) *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 2; }
-  uint32 PLUGIN_API release() override { return 1; }
-};
-
 bool readBytes(const std::vector<uint8_t>& bytes, StateValues& out) {
   ScriptedStream honest;
   honest.bytes = bytes;
@@ -107,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.readScript(in, in.u8() % 8);
   stream.bytes = chunkBytes(in);
 
-  Context context;
+  HostContext context;
   MaterialProcessor* processor = createMaterialProcessor();
   CHECK(processor != nullptr, "a processor is created");
   auto* component = static_cast<IComponent*>(processor);

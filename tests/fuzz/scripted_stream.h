@@ -2,7 +2,8 @@
 
 // A host stream whose every read is steered by the fuzzer: short reads,
 // failing reads, counts that differ from the bytes moved, a stream that ends
-// early. Without a script it is an ordinary memory stream.
+// early. Without a script it is an ordinary memory stream. Also the host
+// context the targets hand to initialize.
 
 #include <algorithm>
 #include <cstdint>
@@ -95,6 +96,17 @@ struct SinkStream final : Steinberg::IBStream {
     return Steinberg::kResultFalse;
   }
   Steinberg::tresult PLUGIN_API tell(Steinberg::int64*) override { return Steinberg::kResultFalse; }
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override {
+    if (obj) *obj = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  Steinberg::uint32 PLUGIN_API addRef() override { return 2; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+// The host context handed to initialize: it offers no interface, and its
+// count never reaches zero, so a plug-in that releases it too often is harmless.
+struct HostContext final : Steinberg::FUnknown {
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override {
     if (obj) *obj = nullptr;
     return Steinberg::kNoInterface;
