@@ -25,12 +25,11 @@ MaterialEngine* createMaterialEngine() {
   void* block = allocZeroed(sizeof(MaterialEngine));
   if (!block) return nullptr;
   // Every field is plain data, so the zero-filled block already is the
-  // zeroed record; placement new only starts its lifetime.
+  // zeroed record, its lines cleared; placement new only starts its lifetime.
   auto* e = new (block) MaterialEngine;
   for (int n = 0; n < 20; ++n) e->target[n] = kMaterialPresets[0].values[n];
   settleGlides(*e);
   e->sampleRate = 48000.0;
-  clearBuffers(*e);
   settleGlides(*e);
   controlUpdate(*e, true);
   return e;
@@ -43,9 +42,12 @@ void destroyMaterialEngine(MaterialEngine* engine) {
 }
 
 void clearBuffers(MaterialEngine& e) {
-  for (auto& channel : e.lines)
-    for (auto& line : channel)
-      for (float& s : line) s = 0.0f;
+  if (e.linesWritten) {
+    for (auto& channel : e.lines)
+      for (auto& line : channel)
+        for (float& s : line) s = 0.0f;
+    e.linesWritten = false;
+  }
   for (int c = 0; c < 2; ++c) {
     for (int k = 0; k < 8; ++k) e.loopState[k][c] = 0.0;
     e.lowState[c] = 0.0;

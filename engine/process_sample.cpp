@@ -350,6 +350,7 @@ inline StereoSample outputFrame(MaterialEngine& e, const StagedFrame& staged) {
 }  // namespace
 
 StereoSample processSample(MaterialEngine& e, double inL, double inR) {
+  e.linesWritten = true;
   StagedFrame staged;
   bodyFrame(e, inL, inR, staged);
   staged.z = fold(e, staged.z);
@@ -357,6 +358,7 @@ StereoSample processSample(MaterialEngine& e, double inL, double inR) {
 }
 
 void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, int count) {
+  e.linesWritten = true;
   StagedFrame staged[32];
   int done = 0;
   while (done < count) {

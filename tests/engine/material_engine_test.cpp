@@ -178,6 +178,37 @@ TEST(MaterialEngine, PresetRecallKeepsMixAndOutputAndClearsTheShape) {
   EXPECT_EQ(std::memcmp(smoothedBefore, e->smoothed, sizeof smoothedBefore), 0);
 }
 
+// A clear skips lines that no frame has written since the last one, so every
+// way of processing must mark them, and a clear must unmark them only once
+// they are empty: each round here writes after a clear that found nothing to do.
+TEST(MaterialEngine, EveryClearEmptiesWhatAnyProcessingWroteSinceTheLast) {
+  using Play = void (*)(MaterialEngine&);
+  const Play plays[] = {
+      [](MaterialEngine& e) { processSample(e, 0.5, -0.25); },
+      [](MaterialEngine& e) {
+        double in[33][2];
+        for (int i = 0; i < 33; ++i) in[i][0] = in[i][1] = (i % 3 - 1) * 0.5;
+        StereoSample out[33];
+        processFrames(e, in, out, 33);
+      },
+  };
+  using Clear = void (*)(MaterialEngine&);
+  const Clear clears[] = {clearBuffers, resetForProcessing,
+                          [](MaterialEngine& e) { setSampleRate(e, 44100.0); }};
+  for (size_t p = 0; p < sizeof plays / sizeof plays[0]; ++p) {
+    for (size_t c = 0; c < sizeof clears / sizeof clears[0]; ++c) {
+      EnginePtr e(createMaterialEngine());
+      for (int round = 0; round < 3; ++round) {
+        clears[c](*e);
+        clears[c](*e);
+        ASSERT_TRUE(linesAreSilent(*e)) << p << " " << c << " " << round;
+        plays[p](*e);
+        ASSERT_FALSE(linesAreSilent(*e)) << p << " " << c << " " << round;
+      }
+    }
+  }
+}
+
 TEST(MaterialEngine, ResetKeepsAHeldShapeBitForBitAndEmptiesTheLines) {
   EnginePtr e = makePresetEngine(5, 48000.0);
   playNoise(*e, 5000);
