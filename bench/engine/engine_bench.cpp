@@ -344,4 +344,30 @@ BENCHMARK(Baseline_BodyOnlyScalar);
 
 }  // namespace
 
+// A restart (activation) after a control period of sound, which must clear
+// the 2 MiB of lines, against one right after another restart, which finds
+// them untouched, as a host's setup followed by activation does; and a whole
+// new engine brought to its first block that way. Compare as ratios.
+void Engine_Restart(benchmark::State& state) {
+  EngineHandle h(0);
+  const bool played = state.range(0) != 0;
+  for (auto _ : state) {
+    if (played) plomir::processSample(*h.engine, 0.5, -0.5);
+    plomir::resetForProcessing(*h.engine);
+    benchmark::DoNotOptimize(h.engine->lines[0][0][0]);
+  }
+}
+BENCHMARK(Engine_Restart)->Arg(1)->Arg(0);
+
+void Engine_CreateSetUpAndActivate(benchmark::State& state) {
+  for (auto _ : state) {
+    MaterialEngine* e = plomir::createMaterialEngine();
+    plomir::setSampleRate(*e, 44100.0);
+    plomir::resetForProcessing(*e);
+    benchmark::DoNotOptimize(e->sampleRate);
+    plomir::destroyMaterialEngine(e);
+  }
+}
+BENCHMARK(Engine_CreateSetUpAndActivate);
+
 BENCHMARK_MAIN();
