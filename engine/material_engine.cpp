@@ -30,7 +30,6 @@ MaterialEngine* createMaterialEngine() {
   for (int n = 0; n < 20; ++n) e->target[n] = kMaterialPresets[0].values[n];
   settleGlides(*e);
   e->sampleRate = 48000.0;
-  settleGlides(*e);
   controlUpdate(*e, true);
   return e;
 }

@@ -59,9 +59,10 @@ struct MaterialEngine {
   double bodyBlend;   // 0.48 + 0.49 Force
   double foldDrive;   // 9 Texture + 2.1
   double foldAmount;  // 0.52 Texture damage
-  // Set by every frame processed and cleared with the lines, so that a clear
-  // of lines no frame has touched since (a new record, or a setup followed by
-  // activation) skips their 2 MiB; false, as in a new record, means all zero.
+  // Set by every call that processes frames and cleared with the lines, so
+  // that a clear of lines nothing has written since (a new record, or a setup
+  // followed by activation) skips their 2 MiB; false, as in a new record,
+  // means all zero.
   bool linesWritten;
 };
 
