@@ -33,7 +33,7 @@ bool isEditorName(FIDString name) {
 }  // namespace
 
 MaterialController::MaterialController()
-    : peer(nullptr), randomState(0), refCount(1), values{}, componentHandler(nullptr), hostContext(nullptr) {
+    : peer(nullptr), randomState(0), refCount(1), values{}, componentHandler(nullptr), hostContext(nullptr), initialized(false) {
   for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = kMaterialPresets[0].values[id];
 }
 
@@ -72,10 +72,11 @@ uint32 PLUGIN_API MaterialController::release() {
 }
 
 tresult PLUGIN_API MaterialController::initialize(FUnknown* context) {
-  if (hostContext) return kResultFalse;
-  if (!context) return kInvalidArgument;
-  context->addRef();
+  if (initialized) return kResultFalse;
+  // Held, never asked anything: a host without a context is served the same.
+  if (context) context->addRef();
   hostContext = context;
+  initialized = true;
   return kResultOk;
 }
 
@@ -83,6 +84,7 @@ tresult PLUGIN_API MaterialController::terminate() {
   dropHeld(peer);
   dropHeld(hostContext);
   dropHeld(componentHandler);
+  initialized = false;
   return kResultOk;
 }
 

@@ -19,6 +19,7 @@ class MaterialController : public Steinberg::Vst::IEditController, public Steinb
   double values[22];
   Steinberg::Vst::IComponentHandler* componentHandler;
   Steinberg::FUnknown* hostContext;
+  bool initialized;
 
   MaterialController();
 

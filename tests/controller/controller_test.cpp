@@ -237,7 +237,6 @@ TEST_F(ControllerTest, TextRoundTrips) {
 TEST_F(ControllerTest, InitializeTerminateAndHeldObjects) {
   HostContext other;
   ConnectionPeer peer;
-  EXPECT_EQ(controller->initialize(nullptr), kInvalidArgument);
   ASSERT_EQ(controller->initialize(&context), kResultOk);
   EXPECT_EQ(controller->initialize(&other), kResultFalse);
   EXPECT_EQ(context.refs, 2);
@@ -283,6 +282,48 @@ TEST_F(ControllerTest, InitializeTerminateAndHeldObjects) {
   EXPECT_EQ(controller->release(), 0u);
   controller = nullptr;
   EXPECT_EQ(peer.refs, 1);
+}
+
+// A host may pass no context at all; the controller starts the same and holds
+// nothing, and only the first initialize of a session counts.
+TEST_F(ControllerTest, InitializeWithAnyContext) {
+  struct Case {
+    const char* what;
+    bool firstNull;
+    bool secondCall;
+    bool secondNull;
+  };
+  const Case cases[] = {
+      {"null", true, false, false},
+      {"a context", false, false, false},
+      {"null, then a context", true, true, false},
+      {"a context, then null", false, true, true},
+      {"null twice", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    void* out = nullptr;
+    ASSERT_EQ(factory->createInstance(kControllerClassId, IEditController_iid, &out), kResultOk);
+    auto* fresh = static_cast<IEditController*>(out);
+    HostContext first;
+    HostContext second;
+    EXPECT_EQ(fresh->initialize(c.firstNull ? nullptr : &first), kResultOk);
+    EXPECT_EQ(first.refs, c.firstNull ? 1 : 2);
+    if (c.secondCall) {
+      EXPECT_EQ(fresh->initialize(c.secondNull ? nullptr : &second), kResultFalse);
+      EXPECT_EQ(second.refs, 1);
+      EXPECT_EQ(first.refs, c.firstNull ? 1 : 2);
+    }
+    EXPECT_EQ(fresh->setParamNormalized(kParamBend, 0.25), kResultOk);
+    EXPECT_EQ(fresh->terminate(), kResultOk);
+    EXPECT_EQ(first.refs, 1);
+    // A terminated controller takes a context again; the last release drops it.
+    EXPECT_EQ(fresh->initialize(c.firstNull ? nullptr : &first), kResultOk);
+    EXPECT_EQ(fresh->initialize(nullptr), kResultFalse);
+    EXPECT_EQ(fresh->release(), 0u);
+    EXPECT_EQ(first.refs, 1);
+    EXPECT_EQ(first.queries, 0);
+  }
 }
 
 TEST_F(ControllerTest, OtherViewNamesGiveNoView) {
