@@ -1,0 +1,143 @@
+-- PLOMIR driven through Ardour's own controls, headless (ardour7-lua on the
+-- dummy backend). Run by scripts/ardour-check-material.sh, which prepares a
+-- home folder with the bundle installed and scanned.
+--
+-- 1. Two stereo tracks, each a sine generator into PLOMIR with Bend set
+--    through the host; one of them also plays a flat Material Preset lane at
+--    the material already selected. Both are bounced; a repeated value is no
+--    new pick, so the two bounces differ only by float transport.
+-- 2. On another track the host sets Material Preset to BROKEN CIRCUIT (5) and
+--    reads every other parameter back before anything is saved: they must be
+--    BROKEN CIRCUIT's values, which the plug-in reports with
+--    restartComponent (kParamValuesChanged). The values to expect are those
+--    Ardour shows on a track that loaded the factory preset file.
+--
+-- Each part ends with a line beginning "RESULT"; the script reports figures
+-- and fails only when Ardour cannot do what it is asked.
+--
+-- Environment: PLOMIR_ARDOUR_DIR (an empty folder for the session),
+-- PLOMIR_ARDOUR_SECONDS (bounce length, default 4).
+
+io.stdout:setvbuf("no")
+local folder = assert(os.getenv("PLOMIR_ARDOUR_DIR"), "PLOMIR_ARDOUR_DIR is not set")
+local seconds = tonumber(os.getenv("PLOMIR_ARDOUR_SECONDS") or "4")
+local rate = 48000
+local kMaterial = 18
+local kBend = 0
+
+-- Parameters a material leaves as they are, and Material Preset itself.
+local kMixOutputMaterial = {[13] = true, [14] = true, [18] = true}
+
+assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy backend (hide-dummy-backend must be 0)")
+assert(create_session(folder, "plomir-check", rate), "could not create a session in " .. folder)
+
+local function new_track(name)
+  local list = Session:new_audio_track(2, 2, nil, 1, name, -1, ARDOUR.TrackMode.Normal, true)
+  assert(list:size() == 1, "no track " .. name)
+  -- Held through the session: the list's own pointers go with the list.
+  local track = Session:route_by_name(name):to_track()
+  assert(not track:isnil(), "no track " .. name)
+  return track
+end
+
+local function add_plugin(track, name, kind, position)
+  local proc = ARDOUR.LuaAPI.new_plugin(Session, name, kind, "")
+  assert(not proc:isnil(), "no plug-in " .. name .. " (is the bundle installed and scanned?)")
+  assert(track:add_processor_by_index(proc, position, nil, true) == 0, "could not insert " .. name)
+  return proc
+end
+
+local function plomir_track(name)
+  local track = new_track(name)
+  local sine = add_plugin(track, "SinGen", ARDOUR.PluginType.Lua, 0)
+  ARDOUR.LuaAPI.set_processor_param(sine, 0, 220)  -- Hz
+  ARDOUR.LuaAPI.set_processor_param(sine, 1, -6)   -- dB
+  local plomir = add_plugin(track, "PLOMIR", ARDOUR.PluginType.VST3, 1)
+  return track, plomir
+end
+
+local function bounce(track)
+  local region = track:bounce_range(0, seconds * rate, ARDOUR.InterThreadInfo(), track:main_outs(), false, "")
+  assert(not region:isnil(), "a bounce failed")
+  local readable = region:to_audioregion():to_readable()
+  local mem = ARDOUR.DSP.DspShm(8192)
+  local channels = {}
+  for c = 0, readable:n_channels() - 1 do
+    local samples = {}
+    local pos = 0
+    repeat
+      local n = readable:read(mem:to_float(0), pos, 8192, c)
+      local d = mem:to_float(0):array()
+      for i = 1, n do samples[pos + i] = d[i] end
+      pos = pos + n
+    until n < 8192
+    channels[c + 1] = samples
+  end
+  return channels
+end
+
+-- Part 1: a flat Material Preset lane against no lane.
+local laneTrack, laneProc = plomir_track("Lane")
+local plainTrack, plainProc = plomir_track("Plain")
+local _, _, bendDesc = ARDOUR.LuaAPI.plugin_automation(plainProc, kBend)
+local bend = bendDesc.lower + 0.35 * (bendDesc.upper - bendDesc.lower)  -- Bend -30 %
+for _, proc in ipairs({laneProc, plainProc}) do ARDOUR.LuaAPI.set_processor_param(proc, kBend, bend) end
+
+local list, curve, desc = ARDOUR.LuaAPI.plugin_automation(laneProc, kMaterial)
+assert(not list:isnil(), "no automation list for Material Preset")
+local selected = ARDOUR.LuaAPI.get_processor_param(laneProc, kMaterial)
+-- A point every 100 ms: the host sends the lane's value on every cycle anyway.
+for k = 0, seconds * 10 do
+  curve:add(Temporal.timepos_t(k * (rate // 10)), selected, false, true)
+end
+local control = laneProc:to_insert():to_automatable():automation_control(
+    Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, kMaterial), false)
+assert(not control:isnil(), "no automation control for Material Preset")
+control:set_automation_state(ARDOUR.AutoState.Play)
+print(string.format("lane: Material Preset flat at %g (range %g to %g), %d points, state Play", selected, desc.lower,
+                    desc.upper, curve:size()))
+
+local withLane = bounce(laneTrack)
+local withoutLane = bounce(plainTrack)
+local diff, peak, frames = 0.0, 0.0, 0
+for c = 1, #withoutLane do
+  for i = 1, #withoutLane[c] do
+    peak = math.max(peak, math.abs(withoutLane[c][i]))
+    diff = math.max(diff, math.abs(withLane[c][i] - withoutLane[c][i]))
+  end
+  frames = #withoutLane[c]
+end
+print(string.format("bounce: %d frames x %d channels, peak without lane %.6g", frames, #withoutLane, peak))
+print(string.format("RESULT flat-lane-difference %.6g", diff))
+
+-- Part 2: the host picks BROKEN CIRCUIT and reads the other values back. What
+-- Ardour shows for that material comes from a track that loaded the factory
+-- preset file, after which Ardour reads every value from the plug-in.
+local _, referenceProc = plomir_track("Reference")
+local reference = referenceProc:to_insert():plugin(0)
+local preset = reference:preset_by_label("BROKEN CIRCUIT")
+assert(preset and preset.valid, "no BROKEN CIRCUIT preset (are the factory presets installed?)")
+assert(reference:load_preset(preset), "Ardour could not load the BROKEN CIRCUIT preset")
+
+local _, pickProc = plomir_track("Pick")
+local before = {}
+for id = 0, 19 do before[id] = ARDOUR.LuaAPI.get_processor_param(pickProc, id) end
+assert(ARDOUR.LuaAPI.set_processor_param(pickProc, kMaterial, 5), "set_processor_param refused")
+local matching, compared, worst = 0, 0, 0.0
+for id = 0, 19 do
+  if not kMixOutputMaterial[id] then
+    local shown = ARDOUR.LuaAPI.get_processor_param(pickProc, id)
+    local wanted = ARDOUR.LuaAPI.get_processor_param(referenceProc, id)
+    local d = math.abs(shown - wanted)
+    worst = math.max(worst, d)
+    compared = compared + 1
+    if d <= 1e-6 * math.max(1.0, math.abs(wanted)) then matching = matching + 1 end
+    print(string.format("  id %2d: Ardour shows %-10.6g (before the pick %-10.6g), BROKEN CIRCUIT is %.6g", id, shown,
+                        before[id], wanted))
+  end
+end
+print(string.format("shown Material Preset: %g", ARDOUR.LuaAPI.get_processor_param(pickProc, kMaterial)))
+print(string.format("RESULT pick-readback %d of %d parameters show BROKEN CIRCUIT (largest difference %.6g)", matching,
+                    compared, worst))
+
+close_session()
