@@ -1,19 +1,20 @@
 -- PLOMIR driven through Ardour's own controls, headless (ardour7-lua on the
 -- dummy backend). Run by scripts/ardour-check-material.sh, which prepares a
--- home folder with the bundle installed and scanned.
+-- home folder with the bundle and the factory presets installed and scanned.
 --
--- 1. Two stereo tracks, each a sine generator into PLOMIR with Bend set
---    through the host; one of them also plays a flat Material Preset lane at
---    the material already selected. Both are bounced; a repeated value is no
---    new pick, so the two bounces differ only by float transport.
+-- 1. Three stereo tracks play the same sine region into PLOMIR; one of them
+--    also plays a flat Material Preset lane at the material already selected.
+--    All three are bounced: a repeated value is no new pick, so the lane's
+--    bounce equals the others as two tracks without a lane equal each other.
 -- 2. On another track the host sets Material Preset to BROKEN CIRCUIT (5) and
 --    reads every other parameter back before anything is saved: they must be
 --    BROKEN CIRCUIT's values, which the plug-in reports with
 --    restartComponent (kParamValuesChanged). The values to expect are those
 --    Ardour shows on a track that loaded the factory preset file.
 --
--- Each part ends with a line beginning "RESULT"; the script reports figures
--- and fails only when Ardour cannot do what it is asked.
+-- Each part ends with lines beginning "RESULT". The script exits with status 1
+-- when a figure misses (a lane's bounce off by more than float transport, or
+-- a value not read back), after printing them all.
 --
 -- Environment: PLOMIR_ARDOUR_DIR (an empty folder for the session),
 -- PLOMIR_ARDOUR_SECONDS (bounce length, default 4).
@@ -23,7 +24,9 @@ local folder = assert(os.getenv("PLOMIR_ARDOUR_DIR"), "PLOMIR_ARDOUR_DIR is not 
 local seconds = tonumber(os.getenv("PLOMIR_ARDOUR_SECONDS") or "4")
 local rate = 48000
 local kMaterial = 18
-local kBend = 0
+local kHoldShape = 15
+local kMotionDepth = 8
+local kTexture = 10
 
 -- Parameters a material leaves as they are, and Material Preset itself.
 local kMixOutputMaterial = {[13] = true, [14] = true, [18] = true}
@@ -47,16 +50,35 @@ local function add_plugin(track, name, kind, position)
   return proc
 end
 
+-- The input of every PLOMIR track: a sine bounced once into a region that each
+-- track then plays from disk, so all of them get the same samples.
+local source = new_track("Source")
+local sine = add_plugin(source, "SinGen", ARDOUR.PluginType.Lua, 0)
+ARDOUR.LuaAPI.set_processor_param(sine, 0, 220)  -- Hz
+ARDOUR.LuaAPI.set_processor_param(sine, 1, -6)   -- dB
+local input = source:bounce_range(0, seconds * rate, ARDOUR.InterThreadInfo(), source:main_outs(), false, "")
+assert(not input:isnil(), "the input bounce failed")
+
+-- Ardour keeps running every track live between bounces, and a bounce starts
+-- from wherever the instance is. So the material is held (Hold Shape on, no
+-- Motion) from the first block on, and each bounce starts from a reset
+-- (deactivate, activate), which empties the body but keeps the held shape:
+-- two tracks then bounce alike. Texture is set through the host on both.
 local function plomir_track(name)
   local track = new_track(name)
-  local sine = add_plugin(track, "SinGen", ARDOUR.PluginType.Lua, 0)
-  ARDOUR.LuaAPI.set_processor_param(sine, 0, 220)  -- Hz
-  ARDOUR.LuaAPI.set_processor_param(sine, 1, -6)   -- dB
-  local plomir = add_plugin(track, "PLOMIR", ARDOUR.PluginType.VST3, 1)
+  track:playlist():add_region(input, Temporal.timepos_t(0), 1, false, 0, 0, false)
+  local plomir = ARDOUR.LuaAPI.new_plugin(Session, "PLOMIR", ARDOUR.PluginType.VST3, "")
+  assert(not plomir:isnil(), "no plug-in PLOMIR (is the bundle installed and scanned?)")
+  ARDOUR.LuaAPI.set_processor_param(plomir, kHoldShape, 1)
+  ARDOUR.LuaAPI.set_processor_param(plomir, kMotionDepth, 0)
+  ARDOUR.LuaAPI.set_processor_param(plomir, kTexture, 90)  -- %
+  assert(track:add_processor_by_index(plomir, 0, nil, true) == 0, "could not insert PLOMIR")
   return track, plomir
 end
 
-local function bounce(track)
+local function bounce(track, proc)
+  proc:deactivate()
+  proc:activate()
   local region = track:bounce_range(0, seconds * rate, ARDOUR.InterThreadInfo(), track:main_outs(), false, "")
   assert(not region:isnil(), "a bounce failed")
   local readable = region:to_audioregion():to_readable()
@@ -76,12 +98,22 @@ local function bounce(track)
   return channels
 end
 
--- Part 1: a flat Material Preset lane against no lane.
+local function difference(a, b)
+  local diff, peak = 0.0, 0.0
+  for c = 1, #b do
+    for i = 1, #b[c] do
+      peak = math.max(peak, math.abs(b[c][i]))
+      diff = math.max(diff, math.abs(a[c][i] - b[c][i]))
+    end
+  end
+  return diff, peak
+end
+
+-- Part 1: a flat Material Preset lane against no lane, and for comparison a
+-- second track without a lane.
 local laneTrack, laneProc = plomir_track("Lane")
 local plainTrack, plainProc = plomir_track("Plain")
-local _, _, bendDesc = ARDOUR.LuaAPI.plugin_automation(plainProc, kBend)
-local bend = bendDesc.lower + 0.35 * (bendDesc.upper - bendDesc.lower)  -- Bend -30 %
-for _, proc in ipairs({laneProc, plainProc}) do ARDOUR.LuaAPI.set_processor_param(proc, kBend, bend) end
+local otherTrack, otherProc = plomir_track("Other")
 
 local list, curve, desc = ARDOUR.LuaAPI.plugin_automation(laneProc, kMaterial)
 assert(not list:isnil(), "no automation list for Material Preset")
@@ -97,17 +129,12 @@ control:set_automation_state(ARDOUR.AutoState.Play)
 print(string.format("lane: Material Preset flat at %g (range %g to %g), %d points, state Play", selected, desc.lower,
                     desc.upper, curve:size()))
 
-local withLane = bounce(laneTrack)
-local withoutLane = bounce(plainTrack)
-local diff, peak, frames = 0.0, 0.0, 0
-for c = 1, #withoutLane do
-  for i = 1, #withoutLane[c] do
-    peak = math.max(peak, math.abs(withoutLane[c][i]))
-    diff = math.max(diff, math.abs(withLane[c][i] - withoutLane[c][i]))
-  end
-  frames = #withoutLane[c]
-end
-print(string.format("bounce: %d frames x %d channels, peak without lane %.6g", frames, #withoutLane, peak))
+local withLane = bounce(laneTrack, laneProc)
+local withoutLane = bounce(plainTrack, plainProc)
+local other = bounce(otherTrack, otherProc)
+local diff, peak = difference(withLane, withoutLane)
+print(string.format("bounce: %d frames x %d channels, peak without lane %.6g", #withoutLane[1], #withoutLane, peak))
+print(string.format("RESULT two-tracks-without-lane-difference %.6g", difference(other, withoutLane)))
 print(string.format("RESULT flat-lane-difference %.6g", diff))
 
 -- Part 2: the host picks BROKEN CIRCUIT and reads the other values back. What
@@ -123,6 +150,10 @@ local _, pickProc = plomir_track("Pick")
 local before = {}
 for id = 0, 19 do before[id] = ARDOUR.LuaAPI.get_processor_param(pickProc, id) end
 assert(ARDOUR.LuaAPI.set_processor_param(pickProc, kMaterial, 5), "set_processor_param refused")
+-- Ardour 7.3 hands a value set through its controls to the controller when
+-- it next reads that value (its editor window's timer does so): reading
+-- Material Preset back, as a control showing it would, delivers the pick.
+print(string.format("shown Material Preset: %g", ARDOUR.LuaAPI.get_processor_param(pickProc, kMaterial)))
 local matching, compared, worst = 0, 0, 0.0
 for id = 0, 19 do
   if not kMixOutputMaterial[id] then
@@ -136,8 +167,10 @@ for id = 0, 19 do
                         before[id], wanted))
   end
 end
-print(string.format("shown Material Preset: %g", ARDOUR.LuaAPI.get_processor_param(pickProc, kMaterial)))
 print(string.format("RESULT pick-readback %d of %d parameters show BROKEN CIRCUIT (largest difference %.6g)", matching,
                     compared, worst))
 
 close_session()
+-- Bounces are 32-bit float files: a lane that changes nothing may still differ
+-- by the rounding of a float transport.
+if diff > 1e-4 or matching < compared then os.exit(1) end

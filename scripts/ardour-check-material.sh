@@ -3,6 +3,8 @@
 # Debian's ardour) against a bundle, in a home folder of its own so that the
 # user's ~/.vst3 and Ardour settings are not touched.
 #
+# Exits non-zero when the check's figures miss (see the .lua file).
+#
 # Usage: scripts/ardour-check-material.sh [BUNDLE]   (default build/dev/PLOMIR.vst3; the
 # factory presets are taken from presets/ beside it, as a build writes them)
 # Environment: PLOMIR_ARDOUR_HOME (default: a new temporary folder, removed at
