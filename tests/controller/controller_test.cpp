@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "tests/processor/initialize_contexts.h"
 #include "tests/processor/processor_host.h"
 
 namespace plomir::test {
@@ -287,43 +288,10 @@ TEST_F(ControllerTest, InitializeTerminateAndHeldObjects) {
 // A host may pass no context at all; the controller starts the same and holds
 // nothing, and only the first initialize of a session counts.
 TEST_F(ControllerTest, InitializeWithAnyContext) {
-  struct Case {
-    const char* what;
-    bool firstNull;
-    bool secondCall;
-    bool secondNull;
-  };
-  const Case cases[] = {
-      {"null", true, false, false},
-      {"a context", false, false, false},
-      {"null, then a context", true, true, false},
-      {"a context, then null", false, true, true},
-      {"null twice", true, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    void* out = nullptr;
-    ASSERT_EQ(factory->createInstance(kControllerClassId, IEditController_iid, &out), kResultOk);
-    auto* fresh = static_cast<IEditController*>(out);
-    HostContext first;
-    HostContext second;
-    EXPECT_EQ(fresh->initialize(c.firstNull ? nullptr : &first), kResultOk);
-    EXPECT_EQ(first.refs, c.firstNull ? 1 : 2);
-    if (c.secondCall) {
-      EXPECT_EQ(fresh->initialize(c.secondNull ? nullptr : &second), kResultFalse);
-      EXPECT_EQ(second.refs, 1);
-      EXPECT_EQ(first.refs, c.firstNull ? 1 : 2);
-    }
-    EXPECT_EQ(fresh->setParamNormalized(kParamBend, 0.25), kResultOk);
-    EXPECT_EQ(fresh->terminate(), kResultOk);
-    EXPECT_EQ(first.refs, 1);
-    // A terminated controller takes a context again; the last release drops it.
-    EXPECT_EQ(fresh->initialize(c.firstNull ? nullptr : &first), kResultOk);
-    EXPECT_EQ(fresh->initialize(nullptr), kResultFalse);
-    EXPECT_EQ(fresh->release(), 0u);
-    EXPECT_EQ(first.refs, 1);
-    EXPECT_EQ(first.queries, 0);
-  }
+  checkInitializeContexts<IEditController>(factory, kControllerClassId, IEditController_iid, [](IEditController& fresh) {
+    EXPECT_EQ(fresh.setParamNormalized(kParamBend, 0.25), kResultOk);
+    EXPECT_EQ(fresh.getParamNormalized(kParamBend), 0.25);
+  });
 }
 
 TEST_F(ControllerTest, OtherViewNamesGiveNoView) {

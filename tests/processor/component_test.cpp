@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "tests/processor/initialize_contexts.h"
 #include "tests/processor/processor_host.h"
 
 namespace plomir::test {
@@ -169,51 +170,19 @@ TEST_F(ComponentTest, InitializeAndTerminate) {
 // A host may pass no context at all; the processor starts the same and holds
 // nothing, and only the first initialize of a session counts.
 TEST_F(ComponentTest, InitializeWithAnyContext) {
-  struct Case {
-    const char* what;
-    bool firstNull;
-    bool secondCall;
-    bool secondNull;
-  };
-  const Case cases[] = {
-      {"null", true, false, false},
-      {"a context", false, false, false},
-      {"null, then a context", true, true, false},
-      {"a context, then null", false, true, true},
-      {"null twice", true, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  checkInitializeContexts<IComponent>(factory, kProcessorClassId, IComponent_iid, [this](IComponent& fresh) {
+    // Initialized in full: a set-up, activation and a block go through.
     void* out = nullptr;
-    ASSERT_EQ(factory->createInstance(kProcessorClassId, IComponent_iid, &out), kResultOk);
-    auto* fresh = static_cast<IComponent*>(out);
-    HostContext first;
-    HostContext second;
-    EXPECT_EQ(fresh->initialize(c.firstNull ? nullptr : &first), kResultOk);
-    EXPECT_EQ(first.refs, c.firstNull ? 1 : 2);
-    if (c.secondCall) {
-      EXPECT_EQ(fresh->initialize(c.secondNull ? nullptr : &second), kResultFalse);
-      EXPECT_EQ(second.refs, 1);
-      EXPECT_EQ(first.refs, c.firstNull ? 1 : 2);
-    }
-    // Initialized in full: activation, a set-up and a block go through.
-    ASSERT_EQ(fresh->queryInterface(IAudioProcessor_iid, &out), kResultOk);
+    ASSERT_EQ(fresh.queryInterface(IAudioProcessor_iid, &out), kResultOk);
     auto* processor = static_cast<IAudioProcessor*>(out);
     ProcessSetup setup = makeSetup(48000.0, 64);
     EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
-    EXPECT_EQ(fresh->setActive(true), kResultOk);
+    EXPECT_EQ(fresh.setActive(true), kResultOk);
     AudioBlock<float> block(64);
     EXPECT_EQ(processor->process(block.data), kResultOk);
-    EXPECT_EQ(fresh->setActive(false), kResultOk);
-    EXPECT_EQ(fresh->terminate(), kResultOk);
-    EXPECT_EQ(first.refs, 1);
-    // A terminated processor takes a context again; the last release drops it.
-    EXPECT_EQ(fresh->initialize(c.firstNull ? nullptr : &first), kResultOk);
+    EXPECT_EQ(fresh.setActive(false), kResultOk);
     processor->release();
-    EXPECT_EQ(fresh->release(), 0u);
-    EXPECT_EQ(first.refs, 1);
-    EXPECT_EQ(first.queries, 0);
-  }
+  });
 }
 
 // Both buses are active from initialize on, as their kDefaultActive flag
