@@ -60,8 +60,15 @@ bool isEditorName(FIDString name) {
 }  // namespace
 
 MaterialController::MaterialController()
-    : peer(nullptr), randomState(0), refCount(1), values{}, componentHandler(nullptr), hostContext(nullptr), initialized(false),
-      notifyingHost(false), pickedWhileNotifying(false) {
+    : peer(nullptr),
+      randomState(0),
+      refCount(1),
+      values{},
+      componentHandler(nullptr),
+      hostContext(nullptr),
+      initialized(false),
+      notifyingHost(false),
+      pickedWhileNotifying(false) {
   for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = kMaterialPresets[0].values[id];
 }
 

@@ -12,7 +12,7 @@
 --    restartComponent (kParamValuesChanged). The values to expect are those
 --    Ardour shows on a track that loaded the factory preset file.
 --
--- Each part ends with lines beginning "RESULT". The script exits with status 1
+-- Each check ends with lines beginning "RESULT". The script exits with status 1
 -- when a figure misses (a lane's bounce off by more than float transport, or
 -- a value not read back), after printing them all.
 --
@@ -109,7 +109,7 @@ local function difference(a, b)
   return diff, peak
 end
 
--- Part 1: a flat Material Preset lane against no lane, and for comparison a
+-- The lane: a flat Material Preset lane against no lane, and for comparison a
 -- second track without a lane.
 local laneTrack, laneProc = plomir_track("Lane")
 local plainTrack, plainProc = plomir_track("Plain")
@@ -137,7 +137,7 @@ print(string.format("bounce: %d frames x %d channels, peak without lane %.6g", #
 print(string.format("RESULT two-tracks-without-lane-difference %.6g", difference(other, withoutLane)))
 print(string.format("RESULT flat-lane-difference %.6g", diff))
 
--- Part 2: the host picks BROKEN CIRCUIT and reads the other values back. What
+-- The pick: the host picks BROKEN CIRCUIT and reads the other values back. What
 -- Ardour shows for that material comes from a track that loaded the factory
 -- preset file, after which Ardour reads every value from the plug-in.
 local _, referenceProc = plomir_track("Reference")
