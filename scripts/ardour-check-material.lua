@@ -134,7 +134,8 @@ local withoutLane = bounce(plainTrack, plainProc)
 local other = bounce(otherTrack, otherProc)
 local diff, peak = difference(withLane, withoutLane)
 print(string.format("bounce: %d frames x %d channels, peak without lane %.6g", #withoutLane[1], #withoutLane, peak))
-print(string.format("RESULT two-tracks-without-lane-difference %.6g", difference(other, withoutLane)))
+local unlaned = difference(other, withoutLane)
+print(string.format("RESULT two-tracks-without-lane-difference %.6g", unlaned))
 print(string.format("RESULT flat-lane-difference %.6g", diff))
 
 -- The pick: the host picks BROKEN CIRCUIT and reads the other values back. What
@@ -172,5 +173,6 @@ print(string.format("RESULT pick-readback %d of %d parameters show BROKEN CIRCUI
 
 close_session()
 -- Bounces are 32-bit float files: a lane that changes nothing may still differ
--- by the rounding of a float transport.
-if diff > 1e-4 or matching < compared then os.exit(1) end
+-- by the rounding of a float transport. Two tracks without a lane that differ
+-- by more mean the bounces cannot be compared at all.
+if unlaned > 1e-4 or diff > 1e-4 or matching < compared then os.exit(1) end
