@@ -24,6 +24,7 @@ local folder = assert(os.getenv("PLOMIR_ARDOUR_DIR"), "PLOMIR_ARDOUR_DIR is not 
 local seconds = tonumber(os.getenv("PLOMIR_ARDOUR_SECONDS") or "4")
 local rate = 48000
 local kMaterial = 18
+local kBend = 0
 local kHoldShape = 15
 local kMotionDepth = 8
 local kTexture = 10
@@ -109,29 +110,37 @@ local function difference(a, b)
   return diff, peak
 end
 
--- The lane: a flat Material Preset lane against no lane, and for comparison a
--- second track without a lane.
+-- A flat lane in Play on parameter id of proc's track, at the value shown.
+local function flat_lane(proc, id)
+  local list, curve, desc = ARDOUR.LuaAPI.plugin_automation(proc, id)
+  assert(not list:isnil(), "no automation list for parameter " .. id)
+  local value = ARDOUR.LuaAPI.get_processor_param(proc, id)
+  -- A point every 100 ms: the host sends the lane's value on every cycle anyway.
+  for k = 0, seconds * 10 do
+    curve:add(Temporal.timepos_t(k * (rate // 10)), value, false, true)
+  end
+  local control = proc:to_insert():to_automatable():automation_control(
+      Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, id), false)
+  assert(not control:isnil(), "no automation control for parameter " .. id)
+  control:set_automation_state(ARDOUR.AutoState.Play)
+  print(string.format("lane: parameter %d flat at %g (range %g to %g), %d points, state Play", id, value, desc.lower,
+                      desc.upper, curve:size()))
+end
+
+-- The lane: a flat Material Preset lane against no lane; for comparison a
+-- second track without a lane, and a flat lane on Bend.
 local laneTrack, laneProc = plomir_track("Lane")
 local plainTrack, plainProc = plomir_track("Plain")
 local otherTrack, otherProc = plomir_track("Other")
-
-local list, curve, desc = ARDOUR.LuaAPI.plugin_automation(laneProc, kMaterial)
-assert(not list:isnil(), "no automation list for Material Preset")
-local selected = ARDOUR.LuaAPI.get_processor_param(laneProc, kMaterial)
--- A point every 100 ms: the host sends the lane's value on every cycle anyway.
-for k = 0, seconds * 10 do
-  curve:add(Temporal.timepos_t(k * (rate // 10)), selected, false, true)
-end
-local control = laneProc:to_insert():to_automatable():automation_control(
-    Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, kMaterial), false)
-assert(not control:isnil(), "no automation control for Material Preset")
-control:set_automation_state(ARDOUR.AutoState.Play)
-print(string.format("lane: Material Preset flat at %g (range %g to %g), %d points, state Play", selected, desc.lower,
-                    desc.upper, curve:size()))
+local bendTrack, bendProc = plomir_track("Bend lane")
+flat_lane(laneProc, kMaterial)
+flat_lane(bendProc, kBend)
 
 local withLane = bounce(laneTrack, laneProc)
 local withoutLane = bounce(plainTrack, plainProc)
 local other = bounce(otherTrack, otherProc)
+local bendLane = bounce(bendTrack, bendProc)
+print(string.format("RESULT flat-bend-lane-difference %.6g", difference(bendLane, withoutLane)))
 local diff, peak = difference(withLane, withoutLane)
 print(string.format("bounce: %d frames x %d channels, peak without lane %.6g", #withoutLane[1], #withoutLane, peak))
 local unlaned = difference(other, withoutLane)
