@@ -2,10 +2,11 @@
 -- dummy backend). Run by scripts/ardour-check-material.sh, which prepares a
 -- home folder with the bundle and the factory presets installed and scanned.
 --
--- 1. Three stereo tracks play the same sine region into PLOMIR; one of them
---    also plays a flat Material Preset lane at the material already selected.
---    All three are bounced: a repeated value is no new pick, so the lane's
---    bounce equals the others as two tracks without a lane equal each other.
+-- 1. Four stereo tracks play the same sine region into PLOMIR; one of them
+--    also plays a flat Material Preset lane at the material already selected,
+--    one a flat Bend lane. All four are bounced: a repeated value is no new
+--    pick, so the lane's bounce equals the others as two tracks without a
+--    lane equal each other.
 -- 2. On another track the host sets Material Preset to BROKEN CIRCUIT (5) and
 --    reads every other parameter back before anything is saved: they must be
 --    BROKEN CIRCUIT's values, which the plug-in reports with
