@@ -137,6 +137,10 @@ local bendTrack, bendProc = plomir_track("Bend lane")
 flat_lane(laneProc, kMaterial)
 flat_lane(bendProc, kBend)
 
+-- The session's first bounce through PLOMIR comes out unlike the later ones
+-- (by up to 3e-3 here, whichever track it is), so one is made and dropped.
+local warmTrack, warmProc = plomir_track("Warm-up")
+bounce(warmTrack, warmProc)
 local withLane = bounce(laneTrack, laneProc)
 local withoutLane = bounce(plainTrack, plainProc)
 local other = bounce(otherTrack, otherProc)
