@@ -23,6 +23,33 @@ void dropHeld(T*& held) {
   held = nullptr;
 }
 
+// A pick the host made changed values it has not seen: it is asked to read
+// them all back. The editor's own picks never come through here; it reports
+// every value it changes with its own edits. A pick the host makes from inside
+// the call is not reported from there, which would recurse, but once after
+// it; a pick inside that report is left to the host that made it.
+void reportPickedValues(MaterialController& c) {
+  if (c.notifyingHost) {
+    c.pickedWhileNotifying = true;
+    return;
+  }
+  // The host may swap its handler or drop its reference to the controller
+  // from inside the call.
+  c.addRef();
+  for (int round = 0; round < 2 && c.componentHandler; ++round) {
+    IComponentHandler* handler = c.componentHandler;
+    handler->addRef();
+    c.notifyingHost = true;
+    c.pickedWhileNotifying = false;
+    handler->restartComponent(kParamValuesChanged);
+    c.notifyingHost = false;
+    handler->release();
+    if (!c.pickedWhileNotifying) break;
+  }
+  c.pickedWhileNotifying = false;
+  c.release();
+}
+
 bool isEditorName(FIDString name) {
   static constexpr char kEditor[] = "editor";
   for (int k = 0; k < 7; ++k)
@@ -33,7 +60,15 @@ bool isEditorName(FIDString name) {
 }  // namespace
 
 MaterialController::MaterialController()
-    : peer(nullptr), randomState(0), refCount(1), values{}, componentHandler(nullptr), hostContext(nullptr) {
+    : peer(nullptr),
+      randomState(0),
+      refCount(1),
+      values{},
+      componentHandler(nullptr),
+      hostContext(nullptr),
+      initialized(false),
+      notifyingHost(false),
+      pickedWhileNotifying(false) {
   for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = kMaterialPresets[0].values[id];
 }
 
@@ -72,10 +107,11 @@ uint32 PLUGIN_API MaterialController::release() {
 }
 
 tresult PLUGIN_API MaterialController::initialize(FUnknown* context) {
-  if (hostContext) return kResultFalse;
-  if (!context) return kInvalidArgument;
-  context->addRef();
+  if (initialized) return kResultFalse;
+  // Held, never asked anything: a host without a context is served the same.
+  if (context) context->addRef();
   hostContext = context;
+  initialized = true;
   return kResultOk;
 }
 
@@ -83,6 +119,7 @@ tresult PLUGIN_API MaterialController::terminate() {
   dropHeld(peer);
   dropHeld(hostContext);
   dropHeld(componentHandler);
+  initialized = false;
   return kResultOk;
 }
 
@@ -136,11 +173,12 @@ tresult PLUGIN_API MaterialController::setParamNormalized(ParamID id, ParamValue
   double v = clamp01(value);
   if (id < kEditableParamCount) v = snapParamValue(id, v);
   // The host sends the same preset change to the processor, which recalls the
-  // preset on its side; nothing is reported back from here.
-  if (id == kParamMaterialPreset && v != values[kParamMaterialPreset]) {
-    applyMaterialPreset(values, presetIndexOf(v));
-  }
+  // preset on its side; the material already selected is no new pick there
+  // either.
+  const bool picked = id == kParamMaterialPreset && v != values[kParamMaterialPreset];
+  if (picked) applyMaterialPreset(values, presetIndexOf(v));
   values[id] = v;
+  if (picked) reportPickedValues(*this);
   return kResultOk;
 }
 

@@ -19,6 +19,11 @@ class MaterialController : public Steinberg::Vst::IEditController, public Steinb
   double values[22];
   Steinberg::Vst::IComponentHandler* componentHandler;
   Steinberg::FUnknown* hostContext;
+  bool initialized;
+  // Set while the host is told that a pick changed values, so that a further
+  // pick it makes from there is not reported from inside the call.
+  bool notifyingHost;
+  bool pickedWhileNotifying;
 
   MaterialController();
 

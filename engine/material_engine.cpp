@@ -87,6 +87,11 @@ void setEngineParam(MaterialEngine& e, uint32_t id, double x) {
     return;
   }
   if (id == kParamMaterialPreset) {
+    // The material already selected is no new pick: a host playing an
+    // automation lane sends its value again on every cycle, and a recall
+    // each time would undo every other edit and keep the material from ever
+    // bending or cracking.
+    if (v == e.target[kParamMaterialPreset]) return;
     applyMaterialPreset(e.target, presetIndexOf(v));
     clearShape(e);
     return;

@@ -97,12 +97,15 @@ uint32 PLUGIN_API MaterialProcessor::release() {
 
 tresult PLUGIN_API MaterialProcessor::initialize(FUnknown* context) {
   if (initialized) return kResultFalse;
-  if (!context) return kInvalidArgument;
-  context->addRef();
+  // The context is only held, never asked anything, so a host that has none
+  // to give (the SDK's sample hosts pass null) starts the processor as well.
+  if (context) context->addRef();
   hostContext = context;
   initialized = true;
-  inputActive = false;
-  outputActive = false;
+  // Both buses say kDefaultActive, and a host may trust that and never call
+  // activateBus.
+  inputActive = true;
+  outputActive = true;
   return kResultOk;
 }
 

@@ -69,6 +69,8 @@ void flushWithoutEngine(MaterialProcessor& p, IParameterChanges* changes) {
         storeStateValue(current[id], v);
         continue;
       }
+      // As in the engine: the material already selected is no new pick.
+      if (v == loadStateValue(current[kParamMaterialPreset])) continue;
       // The preset's values, marked against a value no parameter can hold.
       double recalled[kEditableParamCount];
       for (double& r : recalled) r = -1.0;

@@ -29,7 +29,10 @@ bool captureMaterial(IPluginFactory3& factory, int32_t material, CapturedPreset&
     if (!plugin.open(factory, error)) return false;
 
     // The editor's recall as the host passes it on: Material Preset first, the
-    // other nineteen values, then Repair Now pressed and released.
+    // other nineteen values, then Repair Now pressed and released. A flush
+    // applies only the last value of each queue, so the release comes in a
+    // flush of its own: the press repairs the material even when it was
+    // already the selected one, which recalls nothing.
     Changes edits;
     edits.perform(kParamMaterialPreset, row.values[kParamMaterialPreset]);
     plugin.controller->setParamNormalized(kParamMaterialPreset, row.values[kParamMaterialPreset]);
@@ -39,7 +42,8 @@ bool captureMaterial(IPluginFactory3& factory, int32_t material, CapturedPreset&
         plugin.controller->setParamNormalized(id, row.values[id]);
     }
     edits.perform(kParamRepairNow, 1.0);
-    edits.perform(kParamRepairNow, 0.0);
+    Changes release;
+    release.perform(kParamRepairNow, 0.0);
 
     ProcessSetup setup{kOffline, kSample32, 512, 48000.0};
     bool ok = plugin.audio->setupProcessing(setup) == kResultOk && plugin.component->setActive(true) == kResultOk;
@@ -50,6 +54,8 @@ bool captureMaterial(IPluginFactory3& factory, int32_t material, CapturedPreset&
         flush.symbolicSampleSize = kSample32;
         flush.inputParameterChanges = &edits;
         ok = plugin.audio->process(flush) == kResultOk;
+        flush.inputParameterChanges = &release;
+        ok = ok && plugin.audio->process(flush) == kResultOk;
     }
     if (!ok) {
         error = "the processor refused the material's values";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "params/param_table.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tools/bundle_loader.h"
@@ -110,6 +111,17 @@ private:
 // the preset first, then every --param in the order given.
 bool prepareSettings(const RenderOptions& options, IEditController& controller, Changes& changes,
                      std::string& error) {
+    auto put = [&](ParamID id, ParamValue value) {
+        controller.setParamNormalized(id, value);
+        int32 index = 0;
+        IParamValueQueue* queue = changes.addParameterData(id, index);
+        int32 point = 0;
+        if (!queue || queue->addPoint(0, value, point) != kResultOk) {
+            error = "too many settings";
+            return false;
+        }
+        return true;
+    };
     auto set = [&](const ParameterInfo& info, const std::string& text) {
         if (info.flags & ParameterInfo::kIsReadOnly) {
             error = quoted(narrowText(info.title, 128)) + " is read-only";
@@ -122,15 +134,7 @@ bool prepareSettings(const RenderOptions& options, IEditController& controller, 
             error = quoted(text) + " is not a value of " + narrowText(info.title, 128);
             return false;
         }
-        controller.setParamNormalized(info.id, value);
-        int32 index = 0;
-        IParamValueQueue* queue = changes.addParameterData(info.id, index);
-        int32 point = 0;
-        if (!queue || queue->addPoint(0, value, point) != kResultOk) {
-            error = "too many settings";
-            return false;
-        }
-        return true;
+        return put(info.id, value);
     };
     if (!options.preset.empty()) {
         ParameterInfo info{};
@@ -139,6 +143,14 @@ bool prepareSettings(const RenderOptions& options, IEditController& controller, 
             return false;
         }
         if (!set(info, options.preset)) return false;
+        // The material already selected (a preset file's own) is no new pick
+        // and recalls nothing, yet --preset promises the material's values on
+        // top: they go in as well, all but Mix and Output, as a recall sets them.
+        const MaterialPreset& row = kMaterialPresets[presetIndexOf(controller.getParamNormalized(info.id))];
+        for (uint32_t id = 0; id < kEditableParamCount; ++id) {
+            if (id == kParamMix || id == kParamOutput || id == info.id) continue;
+            if (!put(id, row.values[id])) return false;
+        }
     }
     for (const std::string& setting : options.settings) {
         const size_t equals = setting.find('=');

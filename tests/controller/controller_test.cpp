@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "tests/processor/initialize_contexts.h"
 #include "tests/processor/processor_host.h"
 
 namespace plomir::test {
@@ -237,7 +238,6 @@ TEST_F(ControllerTest, TextRoundTrips) {
 TEST_F(ControllerTest, InitializeTerminateAndHeldObjects) {
   HostContext other;
   ConnectionPeer peer;
-  EXPECT_EQ(controller->initialize(nullptr), kInvalidArgument);
   ASSERT_EQ(controller->initialize(&context), kResultOk);
   EXPECT_EQ(controller->initialize(&other), kResultFalse);
   EXPECT_EQ(context.refs, 2);
@@ -283,6 +283,15 @@ TEST_F(ControllerTest, InitializeTerminateAndHeldObjects) {
   EXPECT_EQ(controller->release(), 0u);
   controller = nullptr;
   EXPECT_EQ(peer.refs, 1);
+}
+
+// A host may pass no context at all; the controller starts the same and holds
+// nothing, and only the first initialize of a session counts.
+TEST_F(ControllerTest, InitializeWithAnyContext) {
+  checkInitializeContexts<IEditController>(factory, kControllerClassId, IEditController_iid, [](IEditController& fresh) {
+    EXPECT_EQ(fresh.setParamNormalized(kParamBend, 0.25), kResultOk);
+    EXPECT_EQ(fresh.getParamNormalized(kParamBend), 0.25);
+  });
 }
 
 TEST_F(ControllerTest, OtherViewNamesGiveNoView) {

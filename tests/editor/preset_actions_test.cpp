@@ -166,5 +166,47 @@ TEST(RandomizeSeedTest, SeedsDifferPerControllerAndDrawsDifferPerCall) {
     second->release();
 }
 
+// A host that hands every edit back to the controller through
+// setParamNormalized, and counts restartComponent calls.
+class EchoingHandler : public RecordingHandler {
+public:
+    MaterialController* controller = nullptr;
+    int32_t restarts = 0;
+    EchoingHandler() : RecordingHandler(true) {}
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue v) override {
+        RecordingHandler::performEdit(id, v);
+        return controller->setParamNormalized(id, v);
+    }
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override {
+        ++restarts;
+        return Steinberg::kResultOk;
+    }
+};
+
+// The editor reports every value a pick changes with its own edits, so its
+// picks ask the host for no read-back, even when the host echoes the edits;
+// a pick the host makes itself does.
+TEST(PresetActionsHostTest, EditorPicksNeedNoRestart) {
+    MaterialController* controller = createMaterialController();
+    ASSERT_NE(controller, nullptr);
+    EchoingHandler handler;
+    handler.controller = controller;
+    controller->setComponentHandler(&handler);
+
+    recallMaterialPreset(*controller, 5);
+    for (uint32_t id = 0; id < kEditableParamCount; ++id) {
+        EXPECT_EQ(controller->values[id], kMaterialPresets[5].values[id]);
+    }
+    randomizeParams(*controller);
+    recallMaterialPreset(*controller, presetIndexOf(controller->values[kParamMaterialPreset]));  // the same one
+    recallMaterialPreset(*controller, 2);
+    EXPECT_EQ(handler.restarts, 0);
+
+    ASSERT_EQ(controller->setParamNormalized(kParamMaterialPreset, 6.0 / 7.0), Steinberg::kResultOk);
+    EXPECT_EQ(handler.restarts, 1);
+    controller->setComponentHandler(nullptr);
+    controller->release();
+}
+
 }  // namespace
 }  // namespace plomir::test

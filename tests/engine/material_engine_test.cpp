@@ -178,6 +178,23 @@ TEST(MaterialEngine, PresetRecallKeepsMixAndOutputAndClearsTheShape) {
   EXPECT_EQ(std::memcmp(smoothedBefore, e->smoothed, sizeof smoothedBefore), 0);
 }
 
+// A host repeats an automation lane's value every cycle: the material
+// already selected, by any value that snaps to it, is no new pick.
+TEST(MaterialEngine, SelectedMaterialAgainChangesNothing) {
+  EnginePtr e = makePresetEngine(0, 48000.0);
+  setEngineParam(*e, kParamBend, 0.1);
+  fillShape(*e);
+  const ShapeState shape = e->shape;
+  double targets[20];
+  std::memcpy(targets, e->target, sizeof targets);
+  for (double v : {0.0, 0.05, -1.0}) setEngineParam(*e, kParamMaterialPreset, v);
+  EXPECT_EQ(std::memcmp(targets, e->target, sizeof targets), 0);
+  EXPECT_EQ(std::memcmp(&shape, &e->shape, sizeof shape), 0);
+  setEngineParam(*e, kParamMaterialPreset, 0.1);  // snaps to GLASS TEETH
+  EXPECT_EQ(e->target[kParamBend], kMaterialPresets[1].values[kParamBend]);
+  EXPECT_TRUE(shapeIsZero(*e));
+}
+
 // A clear skips lines that no frame has written since the last one, so every
 // way of processing must mark them, and a clear must unmark them only once
 // they are empty: each round here writes after a clear that found nothing to do.

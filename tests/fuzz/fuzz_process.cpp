@@ -381,13 +381,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.component->setState(&stream);
         break;
       }
-      case 6:
-        if (in.u8() % 2 == 0) {
+      case 6: {
+        const uint8_t pick = in.u8();
+        if (pick % 2 == 0) {
           s.component->terminate();
         } else {
-          s.component->initialize(&context);
+          // Hosts without a context pass null; the processor holds none then.
+          const tresult r = s.component->initialize(pick % 4 == 3 ? nullptr : &context);
+          CHECK(r == kResultOk || r == kResultFalse, "initialize answers ok, or false when already initialized");
         }
         break;
+      }
       default:
         processBlock(in, s);
         break;

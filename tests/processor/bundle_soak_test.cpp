@@ -106,19 +106,28 @@ class BundleSoakTest : public LoadedModule {
       expectOk(c->setActive(false), "setActive(false)");
       ++setActiveCycles;
     }
+    bool newSession = first;
     if (!first && rng.chance(0.04)) {
       expectOk(c->terminate(), "terminate");
-      expectOk(c->initialize(&context), "initialize");
+      // Some hosts have no context to give.
+      expectOk(c->initialize(rng.chance(0.5) ? nullptr : &context), "initialize");
       ++restarts;
+      newSession = true;
     }
     if (rng.chance(0.15)) s.channels = 3 - s.channels;
     SpeakerArrangement in = s.channels == 2 ? SpeakerArr::kStereo : SpeakerArr::kMono;
     SpeakerArrangement out = in;
     expectOk(a->setBusArrangements(&in, 1, &out, 1), "setBusArrangements");
-    s.inputActive = rng.chance(0.95);
-    s.outputActive = rng.chance(0.95);
-    expectOk(c->activateBus(kAudio, kInput, 0, s.inputActive), "activateBus(input)");
-    expectOk(c->activateBus(kAudio, kOutput, 0, s.outputActive), "activateBus(output)");
+    if (newSession && rng.chance(0.3)) {
+      // A host that trusts kDefaultActive and never calls activateBus.
+      s.inputActive = true;
+      s.outputActive = true;
+    } else {
+      s.inputActive = rng.chance(0.95);
+      s.outputActive = rng.chance(0.95);
+      expectOk(c->activateBus(kAudio, kInput, 0, s.inputActive), "activateBus(input)");
+      expectOk(c->activateBus(kAudio, kOutput, 0, s.outputActive), "activateBus(output)");
+    }
     if (rng.chance(0.7)) {
       const double rate = pickRate(rng);
       if (rate != s.rate) ++rateChanges;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "tests/processor/initialize_contexts.h"
 #include "tests/processor/processor_host.h"
 
 namespace plomir::test {
@@ -153,7 +154,6 @@ TEST_F(ComponentTest, RoutingInfo) {
 TEST_F(ComponentTest, InitializeAndTerminate) {
   HostContext other;
   EXPECT_EQ(component->setActive(true), kResultFalse);  // not initialized
-  EXPECT_EQ(component->initialize(nullptr), kInvalidArgument);
   ASSERT_EQ(component->initialize(&context), kResultOk);
   EXPECT_EQ(context.refs, 2);
   EXPECT_EQ(component->initialize(&other), kResultFalse);
@@ -165,6 +165,90 @@ TEST_F(ComponentTest, InitializeAndTerminate) {
   ASSERT_EQ(component->initialize(&other), kResultOk);
   EXPECT_EQ(component->terminate(), kResultOk);
   EXPECT_EQ(other.refs, 1);
+}
+
+// A host may pass no context at all; the processor starts the same and holds
+// nothing, and only the first initialize of a session counts.
+TEST_F(ComponentTest, InitializeWithAnyContext) {
+  checkInitializeContexts<IComponent>(factory, kProcessorClassId, IComponent_iid, [this](IComponent& fresh) {
+    // Initialized in full: a set-up, activation and a block go through.
+    void* out = nullptr;
+    ASSERT_EQ(fresh.queryInterface(IAudioProcessor_iid, &out), kResultOk);
+    auto* processor = static_cast<IAudioProcessor*>(out);
+    ProcessSetup setup = makeSetup(48000.0, 64);
+    EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(fresh.setActive(true), kResultOk);
+    AudioBlock<float> block(64);
+    EXPECT_EQ(processor->process(block.data), kResultOk);
+    EXPECT_EQ(fresh.setActive(false), kResultOk);
+    processor->release();
+  });
+}
+
+// Both buses are active from initialize on, as their kDefaultActive flag
+// says, so a host that never calls activateBus hears the plug-in; activateBus
+// still turns each off and on again.
+TEST_F(ComponentTest, BusesActiveUntilTheHostSaysOtherwise) {
+  BusInfo info{};
+  ASSERT_EQ(component->getBusInfo(kAudio, kInput, 0, info), kResultOk);
+  EXPECT_EQ(info.flags, static_cast<uint32>(BusInfo::kDefaultActive));
+  ASSERT_EQ(component->initialize(nullptr), kResultOk);
+  ProcessSetup setup = makeSetup(48000.0, 64);
+  ASSERT_EQ(audio->setupProcessing(setup), kResultOk);
+  ASSERT_EQ(component->setActive(true), kResultOk);
+  ASSERT_EQ(audio->setProcessing(true), kResultOk);
+
+  // Each step: the buses to switch before the block, and whether sound comes out.
+  struct Step {
+    const char* what;
+    int32 inputState;  // -1: no activateBus call
+    int32 outputState;
+    bool sound;
+  };
+  const Step steps[] = {
+      {"no activateBus call", -1, -1, true},
+      {"input off", 0, -1, false},
+      {"input on again", 1, -1, true},
+      {"output off", -1, 0, false},
+      {"output on again", -1, 1, true},
+      {"both off", 0, 0, false},
+      {"both on", 1, 1, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.inputState >= 0) {
+      ASSERT_EQ(component->activateBus(kAudio, kInput, 0, s.inputState), kResultOk);
+    }
+    if (s.outputState >= 0) {
+      ASSERT_EQ(component->activateBus(kAudio, kOutput, 0, s.outputState), kResultOk);
+    }
+    // Settle the body first so the block under test starts from silence.
+    ASSERT_EQ(audio->setProcessing(false), kResultOk);
+    ASSERT_EQ(audio->setProcessing(true), kResultOk);
+    AudioBlock<float> block(64);
+    for (int ch = 0; ch < 2; ++ch) {
+      for (float& v : block.in[ch]) v = 0.5f;
+    }
+    ASSERT_EQ(audio->process(block.data), kResultOk);
+    EXPECT_EQ(block.outBus.silenceFlags, s.sound ? 0u : 3u);
+    bool anySound = false;
+    for (int ch = 0; ch < 2; ++ch) {
+      for (float v : block.out[ch]) anySound = anySound || v != 0.0f;
+    }
+    EXPECT_EQ(anySound, s.sound);
+  }
+  // A new session starts with both buses active again.
+  ASSERT_EQ(component->activateBus(kAudio, kOutput, 0, false), kResultOk);
+  ASSERT_EQ(component->setActive(false), kResultOk);
+  ASSERT_EQ(component->terminate(), kResultOk);
+  ASSERT_EQ(component->initialize(nullptr), kResultOk);
+  ASSERT_EQ(audio->setupProcessing(setup), kResultOk);
+  ASSERT_EQ(component->setActive(true), kResultOk);
+  ASSERT_EQ(audio->setProcessing(true), kResultOk);
+  AudioBlock<float> block(64);
+  for (float& v : block.in[0]) v = 0.5f;
+  ASSERT_EQ(audio->process(block.data), kResultOk);
+  EXPECT_EQ(block.outBus.silenceFlags, 0u);
 }
 
 TEST_F(ComponentTest, SetupProcessingValidation) {

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "params/param_table.h"
+#include "params/state_chunk.h"
+#include "tests/processor/host_doubles.h"
 #include "tools/vst_preset_file.h"
 
 namespace {
@@ -156,6 +159,33 @@ TEST(PresetCommandTest, RenderTakesEveryValueFromThePresetFile) {
   const std::vector<double> fromFile = readSamples(path("from-file.wav"));
   ASSERT_EQ(fromFile.size(), 2000u);
   EXPECT_EQ(fromFile, readSamples(path("from-preset.wav")));
+}
+
+// --preset naming the file's own material still brings that material's values
+// on top, although the plug-in takes its repeated pick as no new pick.
+TEST(PresetCommandTest, PresetOnTopOfAFileOfTheSameMaterial) {
+  const std::string input = path("same-material-in.wav");
+  writeInput(input);
+  const PresetFile factory = readFactoryPreset("RUBBER BASS");
+  plomir::test::MemoryStream comp;
+  comp.bytes = factory.chunkBytes("Comp");
+  plomir::StateValues edited{};
+  ASSERT_TRUE(plomir::readStateChunk(&comp, edited));
+  edited.values[plomir::kParamBend] = 0.1;
+  edited.values[plomir::kParamTexture] = 0.95;
+  plomir::test::MemoryStream changed;
+  ASSERT_TRUE(plomir::writeStateChunk(&changed, edited));
+  const std::string file = path("edited-rubber.vstpreset");
+  writeBytes(file, buildPresetFile(factory.classId, changed.bytes, {}, ""));
+
+  ASSERT_EQ(render("--preset-file " + quoted(file), input, path("edited.wav")).status, 0);
+  ASSERT_EQ(render("--preset-file " + quoted(file) + " --preset \"RUBBER BASS\"", input, path("edited-picked.wav")).status,
+            0);
+  ASSERT_EQ(render("--preset-file " + quoted(factoryPreset("RUBBER BASS")), input, path("factory.wav")).status, 0);
+  const std::vector<double> picked = readSamples(path("edited-picked.wav"));
+  ASSERT_EQ(picked.size(), 2000u);
+  EXPECT_EQ(picked, readSamples(path("factory.wav")));
+  EXPECT_NE(picked, readSamples(path("edited.wav")));
 }
 
 // Each broken file is refused by preset show, render and snapshot alike, with
