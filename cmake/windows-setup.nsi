@@ -48,6 +48,7 @@ RequestExecutionLevel admin
 InstallDir "$PROGRAMFILES64\${PLUGIN}"
 ; An update keeps the documentation folder chosen before (/D= still wins).
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PLUGIN} ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -64,12 +65,14 @@ VIAddVersionKey LegalCopyright "Copyright (C) 2026 ${VENDOR}. No licence is gran
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PLUGIN} ${VERSION}, a VST 3 audio effect, for every user of this computer, with its eight factory presets and its user guide.$\r$\n$\r$\nAn installed ${PLUGIN} is updated in place.$\r$\n$\r$\n${PLUGIN} is Copyright (C) 2026 ${VENDOR}. No licence has been chosen yet, so none is granted: the copyright notice that comes with the source says what that means."
 !insertmacro MUI_PAGE_WELCOME
 
+!define MUI_PAGE_HEADER_TEXT "Folders"
+!define MUI_PAGE_HEADER_SUBTEXT "Where ${PLUGIN} ${VERSION} goes."
 !define MUI_DIRECTORYPAGE_TEXT_TOP "The plug-in goes to $COMMONFILES64\VST3\${BUNDLE}, where every VST 3 host looks for it, and its presets to ${PRESET_ROOT_DIR}\${VENDOR}\${PLUGIN}.$\r$\n$\r$\nChoose the folder for the user guide, the README and the uninstaller."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Documentation folder"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 
-!define MUI_FINISHPAGE_TEXT "${PLUGIN} ${VERSION} is installed. Let your host rescan its plug-ins: ${PLUGIN} appears under ${VENDOR}, its presets in the host's preset browser.$\r$\n$\r$\nTo remove it, use $\"Apps & features$\" (or $\"Programs and Features$\")."
+!define MUI_FINISHPAGE_TEXT "${PLUGIN} ${VERSION} is installed. Let your host rescan its plug-ins: ${PLUGIN} appears under ${VENDOR}, its presets in the host's preset browser.$\r$\n$\r$\nTo remove it, use $\"Apps && features$\" (or $\"Programs and Features$\")."
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
