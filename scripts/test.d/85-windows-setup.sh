@@ -8,8 +8,9 @@
 #   3. silent install again over a damaged copy: one entry, the same files;
 #   4. with another plug-in's folder and a user's own preset beside ours, silent
 #      uninstall: nothing of ours remains, theirs do;
-#   5. install into another documentation folder (/D=), uninstall: nothing at all
-#      remains, the shared VST3 folders included.
+#   5. on a clean machine, install, then install again into another
+#      documentation folder (/D=): the first folder goes; uninstall: nothing at
+#      all remains, the shared VST3 folders included.
 #
 # Environment: PLOMIR_PACKAGE_DIR (default build/package), PLOMIR_WINE_BUILD
 # (the Windows test build that holds installed_bundle_check, default
@@ -197,10 +198,12 @@ say "uninstall: nothing of ours remains; the other plug-in and the user's preset
 
 # wine quotes an argument with a space, and NSIS takes /D= only unquoted.
 OTHER_DOCS="PLOMIR-Docs"
-say "silent install into C:\\${OTHER_DOCS//\//\\} and uninstall, on a clean machine"
+say "on a clean machine, silent install, then again into C:\\${OTHER_DOCS//\//\\}, and uninstall"
 rm -rf "${C:?}/$VST3" "${C:?}/$PRESET_ROOT"
+run_to_end "$setup" /S || fail "the silent install exited with $?"
 run_to_end "$setup" /S "/D=C:\\${OTHER_DOCS//\//\\}" || fail "the install with /D= exited with $?"
 check_files "$OTHER_DOCS" "install with /D="
+[[ ! -e $C/$DOCS ]] || fail "install with /D=: the documentation stays in $DOCS as well"
 check_key "$OTHER_DOCS" "install with /D="
 run_to_end "C:\\${OTHER_DOCS//\//\\}\\uninstall.exe" /S || fail "the second uninstall exited with $?"
 left=$(listing "$OTHER_DOCS")
