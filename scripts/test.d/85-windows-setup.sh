@@ -130,13 +130,16 @@ check_files() {
 }
 
 # The uninstall key exactly: names, types and values. EstimatedSize is what
-# NSIS counts, each installed file's size in whole KiB rounded up.
+# NSIS counts: each file it installs (those check_files listed, but the
+# uninstaller it writes) in whole KiB, rounded up.
 check_key() {
-    local docs=$1 when=$2 windows_docs size=0 f
+    local docs=$1 when=$2 windows_docs size=0 path
     windows_docs="C:\\${docs//\//\\}"
-    while IFS= read -r f; do
-        size=$((size + ($(stat -c %s "$C/$f") + 1023) / 1024))
-    done < <(grep -v '/uninstall\.exe$' "$work/expected" | while IFS= read -r p; do [[ -f $C/$p ]] && echo "$p"; done)
+    while IFS= read -r path; do
+        if [[ -f $C/$path && $path != */uninstall.exe ]]; then
+            size=$((size + ($(stat -c %s "$C/$path") + 1023) / 1024))
+        fi
+    done <"$work/expected"
     "$WINE" reg query "$UNINSTALL_KEY" | tr -d '\r' >"$work/key" || fail "$when: no key $UNINSTALL_KEY"
     cat >"$work/key-expected" <<EOF
 
