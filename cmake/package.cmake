@@ -8,6 +8,10 @@
 #   share/man/man1/plomir.1.gz
 #   share/doc/plomir/                         (README, guide, changelog, copyright)
 #
+# and the Windows setup program (target plomir_windows_setup, NSIS), which puts
+# the zip's two folders where hosts look and the README and guide, with its
+# uninstaller, into a folder of the user's choice (cmake/windows-setup.nsi).
+#
 # The preset files are written by the host tool (plomir preset export) into
 # PLOMIR_PRESET_DIR before packaging; a cross build takes them from the native one.
 if(NOT TARGET PLOMIR)
@@ -25,7 +29,8 @@ set(PLOMIR_EXECUTABLE ${PLOMIR_READ_ONLY} OWNER_EXECUTE GROUP_EXECUTE WORLD_EXEC
 
 if(WIN32)
   set(PLOMIR_INSTALL_BUNDLE PLOMIR.vst3)
-  set(PLOMIR_INSTALL_PRESETS "VST3 Presets/${PLOMIR_PRESET_VENDOR}/${PLOMIR_PRESET_PLUGIN}")
+  set(PLOMIR_INSTALL_PRESET_ROOT "VST3 Presets")
+  set(PLOMIR_INSTALL_PRESETS "${PLOMIR_INSTALL_PRESET_ROOT}/${PLOMIR_PRESET_VENDOR}/${PLOMIR_PRESET_PLUGIN}")
   install(TARGETS PLOMIR
     RUNTIME DESTINATION ${PLOMIR_INSTALL_BUNDLE}/Contents/x86_64-win
     LIBRARY DESTINATION ${PLOMIR_INSTALL_BUNDLE}/Contents/x86_64-win)
@@ -33,6 +38,39 @@ if(WIN32)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/windows-install.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt
     @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/INSTALL.txt DESTINATION .)
+
+  # The setup program also carries the guide, its pictures and the README; the
+  # zip leaves them out (a full installation skips this component).
+  set(PLOMIR_INSTALL_SETUP_DOCS Documentation)
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.md
+    DESTINATION ${PLOMIR_INSTALL_SETUP_DOCS} COMPONENT setup_docs EXCLUDE_FROM_ALL)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/guide DESTINATION ${PLOMIR_INSTALL_SETUP_DOCS}
+    COMPONENT setup_docs EXCLUDE_FROM_ALL FILES_MATCHING PATTERN "*.png")
+
+  # The setup program installs and removes exactly what the install() rules
+  # stage, so its file lists are written from a staged installation.
+  find_program(PLOMIR_MAKENSIS makensis)
+  if(PLOMIR_MAKENSIS)
+    set(PLOMIR_SETUP_DIR ${CMAKE_BINARY_DIR}/setup)
+    set(PLOMIR_SETUP_STAGE ${PLOMIR_SETUP_DIR}/stage)
+    set(PLOMIR_SETUP_EXE ${CMAKE_BINARY_DIR}/PLOMIR-${PROJECT_VERSION}-windows-x64-setup.exe)
+    add_custom_target(plomir_windows_setup
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${PLOMIR_SETUP_STAGE}
+      COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${PLOMIR_SETUP_STAGE} --strip
+      COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${PLOMIR_SETUP_STAGE} --component setup_docs
+      COMMAND ${CMAKE_COMMAND} -DSTAGE=${PLOMIR_SETUP_STAGE} -DOUTPUT=${PLOMIR_SETUP_DIR}/files.nsh
+        -DBUNDLE=${PLOMIR_INSTALL_BUNDLE} -DPRESETS=${PLOMIR_INSTALL_PRESET_ROOT} -DDOCS=${PLOMIR_INSTALL_SETUP_DOCS}
+        -P ${CMAKE_SOURCE_DIR}/cmake/windows-setup-files.cmake
+      COMMAND ${PLOMIR_MAKENSIS} -V2 -INPUTCHARSET UTF8
+        -DVERSION=${PROJECT_VERSION} -DVENDOR=${PLOMIR_PRESET_VENDOR} -DPLUGIN=${PLOMIR_PRESET_PLUGIN}
+        -DBUNDLE=${PLOMIR_INSTALL_BUNDLE} -DPRESET_ROOT=${PLOMIR_INSTALL_PRESET_ROOT}
+        -DFILES=${PLOMIR_SETUP_DIR}/files.nsh -DOUTFILE=${PLOMIR_SETUP_EXE}
+        ${CMAKE_SOURCE_DIR}/cmake/windows-setup.nsi
+      BYPRODUCTS ${PLOMIR_SETUP_EXE}
+      COMMENT "Writing ${PLOMIR_SETUP_EXE}"
+      VERBATIM)
+    add_dependencies(plomir_windows_setup PLOMIR)
+  endif()
 else()
   set(PLOMIR_INSTALL_BUNDLE lib/vst3/PLOMIR.vst3)
   set(PLOMIR_INSTALL_PRESETS "share/vst3/presets/${PLOMIR_PRESET_VENDOR}/${PLOMIR_PRESET_PLUGIN}")

@@ -14,9 +14,14 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUNDLE=$(realpath "${1:-$ROOT/build/dev/PLOMIR.vst3}")
 SCANNER=/usr/lib/ardour7/ardour-vst3-scanner
-for tool in ardour7-lua "$SCANNER"; do
-    command -v "$tool" >/dev/null || { echo "ardour-check: $tool not found (Debian package ardour)" >&2; exit 2; }
-done
+# Ardour is a large package that no test stage needs, so it is installed here,
+# on first use, rather than by scripts/setup.sh.
+if ! command -v ardour7-lua >/dev/null || [ ! -x "$SCANNER" ]; then
+    ((EUID == 0)) || { echo "ardour-check: Debian's ardour is missing; run as root to install it" >&2; exit 2; }
+    echo "ardour-check: installing Debian's ardour"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 ardour >/dev/null ||
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 ardour >/dev/null; }
+fi
 [ -f "$BUNDLE/Contents/x86_64-linux/PLOMIR.so" ] || { echo "ardour-check: no Linux module in $BUNDLE" >&2; exit 2; }
 [ -f "$(dirname "$BUNDLE")/presets/BROKEN CIRCUIT.vstpreset" ] ||
     { echo "ardour-check: no factory presets beside $BUNDLE (build the plomir_presets target)" >&2; exit 2; }

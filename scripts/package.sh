@@ -2,6 +2,8 @@
 # Builds the two release packages in Release into build/package/:
 #   plomir_<version>_amd64.deb          the bundle for all users, presets, host tool, manual page
 #   PLOMIR-<version>-windows-x64.zip    the Windows bundle (mingw-w64), presets, where each goes
+#   PLOMIR-<version>-windows-x64-setup.exe   the same, with the guide, as a setup
+#                                       program with an uninstaller (NSIS)
 # The version is the one of project() in CMakeLists.txt.
 #
 # Environment: PLOMIR_PACKAGE_DIR (default build/package), JOBS (default 2).
@@ -18,7 +20,7 @@ BIND_NOW="-Wl,-z,relro -Wl,-z,now"
 
 bash "$ROOT/scripts/setup.sh"
 mkdir -p "$OUT"
-rm -f "$OUT"/*.deb "$OUT"/*.zip
+rm -f "$OUT"/*.deb "$OUT"/*.zip "$OUT"/*-setup.exe
 
 echo "package: Linux build in $LINUX"
 cmake -S "$ROOT" -B "$LINUX" -DCMAKE_BUILD_TYPE=Release -DPLOMIR_TESTS=OFF -DPLOMIR_BENCHMARKS=OFF \
@@ -48,6 +50,9 @@ cmake --build "$WINDOWS" -j "$JOBS" --target PLOMIR
 bash "$ROOT/scripts/check-windows-module.sh" "$WINDOWS/PLOMIR.vst3/Contents/x86_64-win/PLOMIR.vst3" >/dev/null
 (cd "$WINDOWS" && cpack -G ZIP -B "$WINDOWS/cpack" >/dev/null)
 mv "$WINDOWS/cpack/PLOMIR-${version}-windows-x64.zip" "$OUT/"
+cmake --build "$WINDOWS" --target plomir_windows_setup
+mv "$WINDOWS/PLOMIR-${version}-windows-x64-setup.exe" "$OUT/"
 
 echo "package: $OUT/plomir_${version}_amd64.deb"
 echo "package: $OUT/PLOMIR-${version}-windows-x64.zip"
+echo "package: $OUT/PLOMIR-${version}-windows-x64-setup.exe"

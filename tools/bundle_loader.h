@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "tools/guid_text.h"
 
 namespace plomir::tool {
 
@@ -57,9 +58,6 @@ bool chooseBundle(const std::string& given, BundleChoice& choice, std::string& e
 
 // The search order as the tool's help gives it.
 std::string bundleSearchText();
-
-// A class identifier as its GUID text (32 upper-case hex digits), as moduleinfo.json writes it.
-std::string guidText(const Steinberg::TUID cid);
 
 // UTF-16 text from a class description, as UTF-8.
 std::string narrowText(const Steinberg::char16* text, std::size_t capacity);

@@ -4,6 +4,8 @@
 # and the editor host drives the editor window with real window messages.
 #
 #   scripts/test.d/60-wine.sh            build, then run everything under xvfb-run
+#   scripts/test.d/60-wine.sh --target T build the one target T and stop (for
+#                                        stages that run a program of this build)
 #
 # Environment: PLOMIR_WINE_BUILD (build folder, default build/ci-wine), JOBS
 # (parallel jobs, default 2).
@@ -57,6 +59,9 @@ fi
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PROJECT_PLOMIR_INCLUDE="$ROOT/cmake/windows-tests.cmake" -DGTest_DIR="$GTEST_DIR" \
     -DPLOMIR_TESTS=ON -DPLOMIR_BENCHMARKS=OFF -DPLOMIR_TOOLS=OFF >/dev/null
+if [[ "${1:-}" == --target ]]; then
+    exec cmake --build "$BUILD" -j "$JOBS" --target "$2"
+fi
 cmake --build "$BUILD" -j "$JOBS"
 
 # The DLL under test is the delivered one: same sources, compiler and flags.

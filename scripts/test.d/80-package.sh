@@ -31,7 +31,9 @@ PLOMIR_PACKAGE_DIR=$OUT bash "$ROOT/scripts/package.sh"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OUT/linux/CMakeCache.txt")
 deb=$OUT/plomir_${version}_amd64.deb
 zip=$OUT/PLOMIR-${version}-windows-x64.zip
-[[ -s $deb && -s $zip ]] || fail "missing $deb or $zip"
+setup=$OUT/PLOMIR-${version}-windows-x64-setup.exe
+# The setup program is run and checked under wine by 85-windows-setup.
+[[ -s $deb && -s $zip && -s $setup ]] || fail "missing $deb, $zip or $setup"
 
 # The Windows archive: the bundle as hosts expect it, eight presets, where each goes.
 cmake -E tar tf "$zip" >"$OUT/zip-contents.txt"

@@ -18,6 +18,12 @@ if(TARGET plomir_editor_draw)
   add_dependencies(windows_editor_host PLOMIR)
 endif()
 
+# Not a test of this build: scripts/test.d/85-windows-setup.sh runs it under
+# wine on the copy the setup program installed, with an installed preset.
+add_executable(installed_bundle_check ${CMAKE_CURRENT_LIST_DIR}/installed_bundle_check.cpp
+  ${CMAKE_SOURCE_DIR}/tools/vst_preset_file.cpp)
+target_link_libraries(installed_bundle_check PRIVATE plomir_vst3_api)
+
 # The test programs that make up the Windows run. Host-level tests load the
 # real DLL through the portable loader; the unit tests run the same libraries
 # compiled for Windows. Every other program under tests/ depends on Linux (ELF
