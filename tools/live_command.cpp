@@ -111,7 +111,10 @@ bool prepareSession(const LiveOptions& options, const std::string& statePath, IP
         !loadPresetFileInto(factory, options.presetFile, *s.component, *s.controller, error))
         return false;
     MemoryStream state;
-    if (s.component->getState(&state) == kResultOk) s.controller->setComponentState(&state);
+    if (s.component->getState(&state) == kResultOk) {
+        state.position = 0;
+        s.controller->setComponentState(&state);
+    }
     return prepareSettings(options.preset, options.settings, *s.controller, settings, error);
 }
 
