@@ -348,10 +348,9 @@ protected:
     // prepare) the signal played and recorded, and the recording compared
     // with renders. The dummy driver misses deadlines on a busy machine (all
     // the more where real-time scheduling is refused); most such xruns only
-    // delay a period, but
-    // one that makes the graph skip a client breaks any comparison, so a take
-    // that matches no render after an xrun is played again, up to four times.
-    // Without an xrun there is no second chance.
+    // delay a period, but one that makes the graph skip a client breaks any
+    // comparison, so a take that matches no render after an xrun is played
+    // again, up to four times. Without an xrun there is no second chance.
     void expectRecordingIsTheRender(const std::string& settings, int period, const std::string& tag,
                                     const std::function<void()>& prepare = {}) {
         for (int take = 1; take <= 4; ++take) {
