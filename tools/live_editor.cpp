@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace plomir::tool {
@@ -12,6 +14,15 @@ using namespace Steinberg;
 namespace {
 
 bool sameId(const TUID a, const TUID b) { return std::memcmp(a, b, sizeof(TUID)) == 0; }
+
+// Xlib's own handler ends the process on any error, which would lose the
+// state; a request on a window someone else destroyed is no reason to stop.
+int reportXError(Display* display, XErrorEvent* error) {
+    char text[128];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "plomir live: X error ignored: %s (request %d)\n", text, error->request_code);
+    return 0;
+}
 
 }  // namespace
 
@@ -37,6 +48,7 @@ bool LiveEditor::open(Vst::IEditController& controller, LiveRunLoop& loop, std::
         return false;
     }
     display_ = XOpenDisplay(nullptr);
+    XSetErrorHandler(reportXError);
     if (!display_) {
         why = std::string("the display ") + name + " does not answer";
         return false;
@@ -116,6 +128,7 @@ void PLUGIN_API LiveEditor::onFDIsSet(Linux::FileDescriptor) {
         if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == deleteAtom_) {
             closeRequested_ = true;
         } else if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
+            window_ = 0;
             closeRequested_ = true;
         } else if (event.type == ConfigureNotify && event.xconfigure.window == window_ &&
                    (event.xconfigure.width != width_ || event.xconfigure.height != height_) && view_) {
