@@ -365,6 +365,28 @@ TEST_F(LiveJackTest, ServerKilledWhileRunning) {
     EXPECT_NE(readText(log).find("saved the state to " + state), std::string::npos) << readText(log);
 }
 
+// --no-editor prints a line of meters a second on a terminal (here a
+// pseudo-terminal of script(1)), nothing when the output is a file.
+TEST_F(LiveJackTest, MetersOnATerminalOnly) {
+    if (std::system("command -v script > /dev/null") != 0) GTEST_SKIP() << "needs script (util-linux)";
+    const std::string terminal = testPath("terminal.log");
+    const std::string command = std::string("script -qfec 'timeout -s TERM 2.6 ") + PLOMIR_TOOL +
+                                " live --no-editor --bundle " + PLOMIR_BUNDLE_DIR + " --state " + state + "' " +
+                                terminal + " > /dev/null 2>&1";
+    // timeout's own status (124) says the tool ran until the signal.
+    EXPECT_NE(std::system(command.c_str()), -1);
+    const std::string shown = readText(terminal);
+    EXPECT_NE(shown.find("\nDamage 0 %  Strain "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" %  in   -inf dBFS  out   -inf dBFS"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("saved the state to " + state), std::string::npos) << shown;
+
+    startLive("", log);
+    ASSERT_TRUE(waitUntil([&] { return tester.done.load(); }, 30.0)) << readText(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    terminateLive(log);
+    EXPECT_EQ(readText(log).find("Damage"), std::string::npos) << readText(log);
+}
+
 // Refusals with a non-zero exit before anything runs.
 TEST_F(LiveJackTest, MissingPortsServerAndBundleAreRefused) {
     EXPECT_EQ(runTool("live --no-editor --state " + state + " --bundle " + PLOMIR_BUNDLE_DIR + " --in nowhere:out_1", log), 1);
