@@ -42,18 +42,26 @@ tresult PLUGIN_API LiveEditor::queryInterface(const TUID iid, void** obj) {
 }
 
 bool LiveEditor::open(Vst::IEditController& controller, LiveRunLoop& loop, std::string& why) {
+    return openView(controller.createView(Vst::ViewType::kEditor), loop, why);
+}
+
+bool LiveEditor::openView(IPlugView* view, LiveRunLoop& loop, std::string& why) {
+    close();
+    closeRequested_ = false;
+    view_ = view;
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) {
         why = "no display (DISPLAY is not set) for the editor";
+        close();
         return false;
     }
     display_ = XOpenDisplay(nullptr);
     XSetErrorHandler(reportXError);
     if (!display_) {
         why = std::string("the display ") + name + " does not answer";
+        close();
         return false;
     }
-    view_ = controller.createView(Vst::ViewType::kEditor);
     if (!view_ || view_->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
         why = "the plug-in has no editor for an X11 window";
         close();
@@ -86,13 +94,15 @@ bool LiveEditor::open(Vst::IEditController& controller, LiveRunLoop& loop, std::
         close();
         return false;
     }
+    attached_ = true;
     XFlush(display_);
     return true;
 }
 
 void LiveEditor::close() {
     if (view_) {
-        view_->removed();
+        if (attached_) view_->removed();
+        attached_ = false;
         view_->setFrame(nullptr);
         view_->release();
         view_ = nullptr;

@@ -24,6 +24,8 @@ public:
     // Opens the controller's view in a new window. False with why when there
     // is no display, or the plug-in has no view for an X11 window.
     bool open(Steinberg::Vst::IEditController& controller, LiveRunLoop& loop, std::string& why);
+    // The same for a view already made; the editor takes over its reference.
+    bool openView(Steinberg::IPlugView* view, LiveRunLoop& loop, std::string& why);
     void close();
     // The window's close button was pressed, or the window went away.
     bool closeRequested() const { return closeRequested_; }
@@ -47,6 +49,7 @@ private:
     LiveRunLoop* loop_ = nullptr;
     int width_ = 0;
     int height_ = 0;
+    bool attached_ = false;
     bool closeRequested_ = false;
 };
 
