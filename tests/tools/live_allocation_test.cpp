@@ -10,28 +10,17 @@
 #include <cstdlib>
 
 #include "params/param_table.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/tools/live_engine_host.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PLOMIR_COUNTS_CALLS 0
-#else
-#define PLOMIR_COUNTS_CALLS 1
-#endif
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<long> allocatorCalls{0};
 std::atomic<long> lockCalls{0};
 
 }  // namespace
 
-#if PLOMIR_COUNTS_CALLS
+#if PLOMIR_COUNTS_ALLOCATIONS
 namespace {
-
-void count(std::atomic<long>& calls) {
-    if (counting.load(std::memory_order_relaxed)) calls.fetch_add(1, std::memory_order_relaxed);
-}
 
 using LockCall = int (*)(pthread_mutex_t*);
 // Looked up before main, while nothing counts.
@@ -41,49 +30,12 @@ const LockCall realTryLock = reinterpret_cast<LockCall>(dlsym(RTLD_NEXT, "pthrea
 }  // namespace
 
 extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-
-void* malloc(size_t size) {
-    count(allocatorCalls);
-    return __libc_malloc(size);
-}
-void* calloc(size_t n, size_t size) {
-    count(allocatorCalls);
-    return __libc_calloc(n, size);
-}
-void* realloc(void* block, size_t size) {
-    count(allocatorCalls);
-    return __libc_realloc(block, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-    count(allocatorCalls);
-    return __libc_memalign(alignment, size);
-}
-void* memalign(size_t alignment, size_t size) {
-    count(allocatorCalls);
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-    count(allocatorCalls);
-    void* block = __libc_memalign(alignment, size);
-    if (!block) return 12;  // ENOMEM
-    *out = block;
-    return 0;
-}
-void free(void* block) {
-    count(allocatorCalls);
-    __libc_free(block);
-}
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    count(lockCalls);
+    countCall(lockCalls);
     return realLock(mutex);
 }
 int pthread_mutex_trylock(pthread_mutex_t* mutex) {
-    count(lockCalls);
+    countCall(lockCalls);
     return realTryLock(mutex);
 }
 }
@@ -95,7 +47,7 @@ namespace {
 // Periods as the server's callback runs them: the set-up block, a longer one
 // (in pieces), edits from the handler before each, meters read after.
 TEST(LiveAllocationTest, PeriodCallbackAllocatesAndLocksNothing) {
-    if (!PLOMIR_COUNTS_CALLS) GTEST_SKIP() << "the sanitizer owns the allocator";
+    if (!PLOMIR_COUNTS_ALLOCATIONS) GTEST_SKIP() << "the sanitizer owns the allocator";
     LivePlugin plugin;
     plugin.open();
     plugin.start(256);
@@ -127,7 +79,7 @@ TEST(LiveAllocationTest, PeriodCallbackAllocatesAndLocksNothing) {
 // The counters themselves work: the main thread's set-up allocates, and a
 // mutex taken while counting is seen.
 TEST(LiveAllocationTest, CountersSeeAllocationsAndLocks) {
-    if (!PLOMIR_COUNTS_CALLS) GTEST_SKIP() << "the sanitizer owns the allocator";
+    if (!PLOMIR_COUNTS_ALLOCATIONS) GTEST_SKIP() << "the sanitizer owns the allocator";
     LivePlugin plugin;
     plugin.open();
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
