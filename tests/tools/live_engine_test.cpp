@@ -8,6 +8,9 @@
 #include "params/param_table.h"
 #include "tests/tools/live_engine_host.h"
 #include "tools/live_state.h"
+#include "tools/preset_state.h"
+#include "tools/safe_output.h"
+#include "tools/vst_preset_file.h"
 
 namespace plomir::test {
 namespace {
@@ -76,6 +79,53 @@ TEST(LiveEngineTest, EditsLeftInTheRingReachTheState) {
     fresh.open();
     ASSERT_EQ(fresh.session.controller->setComponentState(&state), kResultOk);
     EXPECT_EQ(fresh.controller().getParamNormalized(kParamMix), 0.25);
+}
+
+// A state file that cannot be read back (not a preset file, one of another
+// plug-in, a state the plug-in refuses) is set aside under a new name, never
+// left where the next save would overwrite it; a missing file is no state.
+TEST(LiveEngineTest, UnreadableStateIsSetAside) {
+    const std::string otherClass = std::string(32, 'A');
+    const std::vector<uint8_t> foreign = buildPresetFile(otherClass, {1, 2, 3, 4}, {}, "");
+    LivePlugin plugin;
+    plugin.open();
+    std::string classId, name, category, error;
+    ASSERT_TRUE(processorClass(*plugin.bundle.factory(), classId, name, category, error)) << error;
+    const std::vector<uint8_t> refused = buildPresetFile(classId, {9, 9, 9}, {}, "");
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text.vstpreset", {'h', 'e', 'l', 'l', 'o'}, "truncated"},
+        {"foreign.vstpreset", foreign, "a preset of another plug-in"},
+        {"refused.vstpreset", refused, "the plug-in refuses its Comp chunk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = statePath(c.file);
+        ASSERT_TRUE(writeWholeFile(path, c.bytes.data(), c.bytes.size(), error)) << error;
+        StateRestore result = StateRestore::kNone;
+        std::string message;
+        ASSERT_TRUE(restoreState(*plugin.bundle.factory(), path, plugin.session, result, message, error)) << error;
+        EXPECT_EQ(result, StateRestore::kSetAside);
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        const size_t at = message.find("set aside as ");
+        ASSERT_NE(at, std::string::npos) << message;
+        const std::string aside = message.substr(at + 13, message.find(',', at) - at - 13);
+        std::vector<uint8_t> kept;
+        std::string reason;
+        EXPECT_TRUE(readWholeFile(aside, kept, reason)) << aside;
+        EXPECT_EQ(kept, c.bytes);
+        EXPECT_FALSE(readWholeFile(path, kept, reason)) << "the file is no longer at its place";
+        std::remove(aside.c_str());
+    }
+    StateRestore result = StateRestore::kRestored;
+    std::string message;
+    EXPECT_TRUE(restoreState(*plugin.bundle.factory(), statePath("never-saved.vstpreset"), plugin.session, result,
+                             message, error));
+    EXPECT_EQ(result, StateRestore::kNone);
 }
 
 // A period longer than the set-up block (the server grew it, the main thread
