@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tools/live_engine.h"
@@ -28,6 +29,12 @@ bool JackClient::open(const std::string& name, JackNews& news, std::string& erro
     news_ = &news;
     jack_status_t status{};
     client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    // A server still busy with a client that just left can fail the request
+    // once; a second one a moment later finds it ready.
+    for (int retry = 0; !client_ && retry < 3 && (status & JackServerError) && !(status & JackServerFailed); ++retry) {
+        ::usleep(200000);
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    }
     if (!client_) {
         if (status & JackServerFailed)
             error = "no JACK server" + serverName() +
@@ -35,8 +42,11 @@ bool JackClient::open(const std::string& name, JackNews& news, std::string& erro
                     "or run on a PipeWire desktop with pipewire-jack";
         else if (status & JackInvalidOption)
             error = "the JACK server refused the client name \"" + name + "\"";
-        else
-            error = "the JACK server refused the client (status 0x" + std::to_string(static_cast<int>(status)) + ")";
+        else {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%x", static_cast<unsigned>(status));
+            error = std::string("the JACK server refused the client (status ") + code + ")";
+        }
         return false;
     }
     for (int ch = 0; ch < 2; ++ch) {

@@ -80,7 +80,7 @@ public:
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         pid_ = spawn({"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
                      testPath(tag + "-jackd.log"));
-        return waitUntil(
+        const bool answered = waitUntil(
             [] {
                 jack_status_t status{};
                 jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &status);
@@ -88,6 +88,10 @@ public:
                 return probe != nullptr;
             },
             10.0);
+        // The server may still be tearing the probe down; a client arriving
+        // meanwhile can be refused.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return answered;
     }
     void kill() {
         if (pid_ > 0) ::kill(pid_, SIGKILL);
