@@ -151,6 +151,33 @@ TEST(LiveEngineTest, LongPeriodGoesInBlocks) {
     EXPECT_EQ(a.out[1], b.out[1]);
 }
 
+// A server that changes its rate or period gets the processor set up anew
+// (as plomir live does on the server's news): from then on it sounds as one
+// started afresh at the new rate and period, whatever it played before.
+TEST(LiveEngineTest, RestartAtAnotherRateSoundsAsAFreshStart) {
+    LivePlugin restarted;
+    LivePlugin fresh;
+    restarted.open();
+    fresh.open();
+    restarted.start(256);
+    for (uint32_t k = 0; k < 8; ++k) {
+        Period p(256, 40 + k);
+        restarted.engine.process(p.inPtr, p.outPtr, 256);
+    }
+    std::string error;
+    ASSERT_TRUE(restarted.engine.start(44100.0, 128, nullptr, error)) << error;
+    ASSERT_TRUE(fresh.engine.start(44100.0, 128, nullptr, error)) << error;
+    for (uint32_t k = 0; k < 8; ++k) {
+        Period a(128, 70 + k);
+        Period b(128, 70 + k);
+        restarted.engine.process(a.inPtr, a.outPtr, 128);
+        fresh.engine.process(b.inPtr, b.outPtr, 128);
+        EXPECT_EQ(a.out[0], b.out[0]) << "period " << k;
+        EXPECT_EQ(a.out[1], b.out[1]) << "period " << k;
+        EXPECT_NE(a.out[0], std::vector<float>(128, 0.0f)) << "period " << k;
+    }
+}
+
 // Stopped, the engine plays silence and leaves the processor alone.
 TEST(LiveEngineTest, StoppedEnginePlaysSilence) {
     LivePlugin plugin;
