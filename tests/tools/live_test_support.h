@@ -76,6 +76,8 @@ public:
         // reclaims the entry of a killed one only when a server of the same
         // name starts: a name per test and build folder, the same in every run.
         const size_t folder = std::hash<std::string>{}(PLOMIR_TEST_DIR) % 100000;
+        tag_ = tag;
+        killed_ = false;
         name_ = "plomir-test-" + std::to_string(folder) + "-" + tag;
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         pid_ = spawn({"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
@@ -93,19 +95,32 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return answered;
     }
+    // Ends the server as a crash would: no chance to say goodbye.
     void kill() {
         if (pid_ > 0) ::kill(pid_, SIGKILL);
         if (pid_ > 0) waitFor(pid_, 10.0);
         pid_ = -1;
+        killed_ = true;
     }
     ~Server() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
-        if (pid_ > 0 && waitFor(pid_, 10.0) < 0) kill();
+        stop();
+        // A killed server's entry stays in the registry until a server of its
+        // name starts; one started and stopped here frees it for the next test.
+        if (killed_ && start(tag_)) stop();
     }
 
 private:
+    void stop() {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+        if (pid_ > 0 && waitFor(pid_, 10.0) < 0) ::kill(pid_, SIGKILL);
+        if (pid_ > 0) waitFor(pid_, 10.0);
+        pid_ = -1;
+    }
+
+    std::string tag_;
     std::string name_;
     pid_t pid_ = -1;
+    bool killed_ = false;
 };
 
 }  // namespace plomir::test
