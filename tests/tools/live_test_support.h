@@ -111,9 +111,12 @@ public:
 
 private:
     void stop() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
-        if (pid_ > 0 && waitFor(pid_, 10.0) < 0) ::kill(pid_, SIGKILL);
-        if (pid_ > 0) waitFor(pid_, 10.0);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        if (waitFor(pid_, 10.0) < 0) {
+            ::kill(pid_, SIGKILL);
+            waitFor(pid_, 10.0);
+        }
         pid_ = -1;
     }
 

@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -125,7 +126,8 @@ protected:
     }
     // The window's size once the loop has served what the server sent.
     std::pair<int, int> settledSize() {
-        for (int k = 0; k < 20; ++k) loop.runOnce(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < until) loop.runOnce(10);
         XWindowAttributes a{};
         XGetWindowAttributes(display, window(), &a);
         return {a.width, a.height};
