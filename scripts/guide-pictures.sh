@@ -3,6 +3,8 @@
 #   editor.png, editor-list.png    the editor, drawn by plomir snapshot
 #   <material>.png                 per material, a spectrogram of the demo input
 #                                  (top) over its render through that material (bottom)
+#   live.png                       plomir live's window, on a virtual display with a
+#                                  JACK server of its own (dummy driver)
 # Builds the plug-in and the host tool in Release first (as scripts/demo.sh does)
 # and renders with that build's bundle, never with an installed one.
 #
@@ -41,4 +43,23 @@ for k in "${!materials[@]}"; do
         spectrogram -x 720 -y 170 -z 90 -t "$material: demo input (top), render (bottom)" \
         -c "plomir demo, sox spectrogram" -o "$PICTURES/$slug.png"
 done
+# plomir live's window as it opens, with a server of this script's own; the
+# virtual display has no window manager, so the window sits frameless at the
+# top left and the shot of the root window is cropped to it.
+export JACK_DEFAULT_SERVER=plomir-pictures-$$
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jackd=$!
+trap 'kill $jackd 2>/dev/null; wait $jackd 2>/dev/null; rm -rf "$work"' EXIT
+sleep 2
+cat >"$work/shoot.sh" <<'SHOOT'
+"$1/plomir" live --bundle "$1/PLOMIR.vst3" --state "$2/live.vstpreset" --preset "GLASS TEETH" >"$2/live.log" 2>&1 &
+live=$!
+for _ in $(seq 50); do xwininfo -name PLOMIR >/dev/null 2>&1 && break; sleep 0.2; done
+sleep 1
+import -window root "$2/screen.png"
+kill -TERM $live
+wait $live
+SHOOT
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/shoot.sh" "$BUILD" "$work"
+convert "$work/screen.png" -crop 1024x680+0+0 +repage "$PICTURES/live.png"
 ls -l "$PICTURES"

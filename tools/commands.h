@@ -17,5 +17,6 @@ int snapshotCommand(int argc, char** argv);
 int renderCommand(int argc, char** argv);
 int demoCommand(int argc, char** argv);
 int presetCommand(int argc, char** argv);
+int liveCommand(int argc, char** argv);
 
 }  // namespace plomir::tool

@@ -20,6 +20,9 @@ constexpr Command kCommands[] = {
     {"preset", "export DIR | show FILE [--bundle PATH]",
      "write the eight materials as VST 3 preset files, or describe a preset file (see plomir preset --help)",
      plomir::tool::presetCommand},
+    {"live", "[options]",
+     "play the plug-in in real time on JACK or PipeWire, with its editor in a window (see plomir live --help)",
+     plomir::tool::liveCommand},
 };
 
 void printUsage(std::FILE* out) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +13,7 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tools/bundle_loader.h"
 #include "tools/commands.h"
+#include "tools/param_settings.h"
 #include "tools/preset_state.h"
 #include "tools/host_session.h"
 #include "tools/safe_output.h"
@@ -22,65 +22,6 @@
 namespace plomir::tool {
 
 namespace {
-
-std::string quoted(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    out += text;
-    out += '"';
-    return out;
-}
-
-std::string lowered(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-void widen(const std::string& text, String128 out) {
-    size_t n = 0;
-    for (; n < text.size() && n < 127; ++n) out[n] = static_cast<char16>(static_cast<unsigned char>(text[n]));
-    out[n] = 0;
-}
-
-std::string valueText(IEditController& controller, ParamID id, ParamValue value) {
-    String128 text{};
-    if (controller.getParamStringByValue(id, value, text) != kResultOk) return "?";
-    ParameterInfo info{};
-    std::string units;
-    for (int32 k = 0; k < controller.getParameterCount(); ++k) {
-        if (controller.getParameterInfo(k, info) == kResultOk && info.id == id) {
-            units = narrowText(info.units, 128);
-            break;
-        }
-    }
-    std::string shown = narrowText(text, 128);
-    if (!units.empty()) shown += " " + units;
-    return shown;
-}
-
-// The parameter a user names by its title (or short title), any case.
-bool findParameter(IEditController& controller, const std::string& name, ParameterInfo& found) {
-    const std::string wanted = lowered(name);
-    for (int32 k = 0; k < controller.getParameterCount(); ++k) {
-        ParameterInfo info{};
-        if (controller.getParameterInfo(k, info) != kResultOk) continue;
-        if (lowered(narrowText(info.title, 128)) == wanted || lowered(narrowText(info.shortTitle, 128)) == wanted) {
-            found = info;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string trimmed(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
 
 class ProgressBar {
 public:
@@ -106,68 +47,6 @@ private:
     bool enabled_;
     int shown_ = -1;
 };
-
-// The user's settings as controller values and as one queue per parameter:
-// the preset first, then every --param in the order given.
-bool prepareSettings(const RenderOptions& options, IEditController& controller, Changes& changes,
-                     std::string& error) {
-    auto put = [&](ParamID id, ParamValue value) {
-        controller.setParamNormalized(id, value);
-        int32 index = 0;
-        IParamValueQueue* queue = changes.addParameterData(id, index);
-        int32 point = 0;
-        if (!queue || queue->addPoint(0, value, point) != kResultOk) {
-            error = "too many settings";
-            return false;
-        }
-        return true;
-    };
-    auto set = [&](const ParameterInfo& info, const std::string& text) {
-        if (info.flags & ParameterInfo::kIsReadOnly) {
-            error = quoted(narrowText(info.title, 128)) + " is read-only";
-            return false;
-        }
-        String128 typed{};
-        widen(text, typed);
-        ParamValue value = 0.0;
-        if (controller.getParamValueByString(info.id, typed, value) != kResultOk) {
-            error = quoted(text) + " is not a value of " + narrowText(info.title, 128);
-            return false;
-        }
-        return put(info.id, value);
-    };
-    if (!options.preset.empty()) {
-        ParameterInfo info{};
-        if (!findParameter(controller, "Material Preset", info)) {
-            error = "the plug-in has no Material Preset parameter";
-            return false;
-        }
-        if (!set(info, options.preset)) return false;
-        // The material already selected (a preset file's own) is no new pick
-        // and recalls nothing, yet --preset promises the material's values on
-        // top: they go in as well, all but Mix and Output, as a recall sets them.
-        const MaterialPreset& row = kMaterialPresets[presetIndexOf(controller.getParamNormalized(info.id))];
-        for (uint32_t id = 0; id < kEditableParamCount; ++id) {
-            if (id == kParamMix || id == kParamOutput || id == info.id) continue;
-            if (!put(id, row.values[id])) return false;
-        }
-    }
-    for (const std::string& setting : options.settings) {
-        const size_t equals = setting.find('=');
-        if (equals == std::string::npos) {
-            error = "--param wants NAME=TEXT, got " + quoted(setting);
-            return false;
-        }
-        const std::string name = trimmed(setting.substr(0, equals));
-        ParameterInfo info{};
-        if (!findParameter(controller, name, info)) {
-            error = "no parameter named " + quoted(name);
-            return false;
-        }
-        if (!set(info, trimmed(setting.substr(equals + 1)))) return false;
-    }
-    return true;
-}
 
 // The input block by block, then silence for as long as the tail lasts: until
 // a whole block of output is exactly zero, or until tailLimit frames have passed.
@@ -327,7 +206,7 @@ bool renderFile(const RenderOptions& options, RenderReport& report, std::string&
     }
 
     Changes settings;
-    if (!prepareSettings(options, *s.controller, settings, error)) return false;
+    if (!prepareSettings(options.preset, options.settings, *s.controller, settings, error)) return false;
 
     SpeakerArrangement arrangement = in.info.channels == 2 ? SpeakerArr::kStereo : SpeakerArr::kMono;
     SpeakerArrangement inputs[1] = {arrangement};

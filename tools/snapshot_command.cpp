@@ -13,6 +13,7 @@
 #include "params/param_table.h"
 #include "params/param_text.h"
 #include "tools/commands.h"
+#include "tools/param_range.h"
 #include "tools/preset_state.h"
 #include "tools/safe_output.h"
 
@@ -84,6 +85,21 @@ bool parseValue(uint32_t id, const std::string& text, double& out) {
   return getParamValueByString(id, wide.data(), out) == Steinberg::kResultOk;
 }
 
+// The ends of a parameter as the controller shows them.
+ParamRange rangeOf(uint32_t id) {
+  ParamRange range;
+  std::string* texts[2] = {&range.lowText, &range.highText};
+  for (int end = 0; end < 2; ++end) {
+    char text[64];
+    formatParamValue(id, end, text);
+    *texts[end] = text;
+    if (kParamTable[id].units[0] != 0) texts[end]->append(" ").append(kParamTable[id].units);
+  }
+  range.lowPlain = normalizedParamToPlain(id, 0.0);
+  range.highPlain = normalizedParamToPlain(id, 1.0);
+  return range;
+}
+
 // NAME=TEXT: the parameter by title or short title, the text through the
 // typed-text rules; the value is snapped as every incoming change is.
 bool addSetting(const std::string& setting, std::vector<std::pair<uint32_t, double>>& edits) {
@@ -96,6 +112,11 @@ bool addSetting(const std::string& setting, std::vector<std::pair<uint32_t, doub
   }
   if (!findParam(setting.substr(0, eq), id)) {
     std::fprintf(stderr, "plomir snapshot: unknown parameter \"%s\"\n", setting.substr(0, eq).c_str());
+    return false;
+  }
+  const std::string refusal = rangeRefusal(kParamTable[id].title, setting.substr(eq + 1), rangeOf(id));
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "plomir snapshot: %s\n", refusal.c_str());
     return false;
   }
   if (!parseValue(id, setting.substr(eq + 1), v)) {

@@ -3,7 +3,9 @@
 # ThreadSanitizer: setState and getState hammered from a second thread while
 # blocks are processed, and a short soak of the bundle (built instrumented like
 # everything here) with state calls and set-ups on the main thread while the
-# audio thread runs. Any data race report fails the run.
+# audio thread runs, and plomir live's audio path (the bundle driven period by
+# period) against edits and restarts from the main thread. Any data race
+# report fails the run.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -11,9 +13,10 @@ BUILD=${PLOMIR_TSAN_BUILD:-$ROOT/build/ci-tsan}
 JOBS=${JOBS:-2}
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPLOMIR_SANITIZE=thread -DPLOMIR_BENCHMARKS=OFF -DPLOMIR_TOOLS=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target processor_handover_test --target bundle_soak_test
+    -DPLOMIR_SANITIZE=thread -DPLOMIR_BENCHMARKS=OFF -DPLOMIR_TOOLS=ON >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target processor_handover_test --target bundle_soak_test \
+    --target live_engine_test
 
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export PLOMIR_SOAK_SECONDS=${PLOMIR_SOAK_SECONDS:-10}
-ctest --test-dir "$BUILD" --output-on-failure --timeout 600 -R '^(HandoverConcurrencyTest|BundleSoakTest)\.'
+ctest --test-dir "$BUILD" --output-on-failure --timeout 600 -R '^(HandoverConcurrencyTest|BundleSoakTest|LiveEngineConcurrencyTest)\.'

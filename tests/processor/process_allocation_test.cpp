@@ -2,74 +2,8 @@
 // allocator (which operator new also ends in) and counts every call made
 // while process runs in the loaded bundle.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "tests/processor/processor_host.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PLOMIR_COUNTS_ALLOCATIONS 0
-#else
-#define PLOMIR_COUNTS_ALLOCATIONS 1
-#endif
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocatorCalls{0};
-
-}  // namespace
-
-#if PLOMIR_COUNTS_ALLOCATIONS
-namespace {
-
-void count() {
-  if (counting.load(std::memory_order_relaxed)) allocatorCalls.fetch_add(1, std::memory_order_relaxed);
-}
-
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-
-void* malloc(size_t size) {
-  count();
-  return __libc_malloc(size);
-}
-void* calloc(size_t n, size_t size) {
-  count();
-  return __libc_calloc(n, size);
-}
-void* realloc(void* block, size_t size) {
-  count();
-  return __libc_realloc(block, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-  count();
-  return __libc_memalign(alignment, size);
-}
-void* memalign(size_t alignment, size_t size) {
-  count();
-  return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-  count();
-  void* block = __libc_memalign(alignment, size);
-  if (!block) return 12;  // ENOMEM
-  *out = block;
-  return 0;
-}
-void free(void* block) {
-  count();
-  __libc_free(block);
-}
-}
-#endif
+#include "tests/support/allocation_counter.h"
 
 namespace plomir::test {
 namespace {

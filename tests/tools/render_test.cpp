@@ -212,6 +212,46 @@ TEST(RenderTest, BadTailValuesAreRefused) {
   }
 }
 
+// A typed value outside a parameter's range is refused with the range as
+// the controller shows it, never clamped; its shown ends are taken.
+TEST(RenderTest, ValuesOutsideTheRangeAreRefused) {
+  writeSound(path("range-in.wav"), impulse());
+  std::string files = " ";
+  files.append(path("range-in.wav")).append(" ").append(path("range-out.wav"));
+  struct Case {
+    const char* setting;
+    const char* refusal;  // empty: taken
+  };
+  const Case cases[] = {
+      {"Bend=500 %", "\"500 %\" is outside the range of Bend, -100 % to 100 %"},
+      {"Bend=-100.5", "\"-100.5\" is outside the range of Bend, -100 % to 100 %"},
+      {"Body Tune=1801 Hz", "\"1801 Hz\" is outside the range of Body Tune, 40 Hz to 1800 Hz"},
+      {"Repair Time=0.07", "\"0.07\" is outside the range of Repair Time, 0.08 s to 8.00 s"},
+      {"Output=6.1 dB", "\"6.1 dB\" is outside the range of Output, -18.0 dB to 6.0 dB"},
+      {"Material Preset=8", "\"8\" is outside the range of Material Preset, LIQUID METAL (0) to SOFT CHROME (7)"},
+      {"Bypass=2", "\"2\" is outside the range of Bypass, OFF (0) to ON (1)"},
+      {"Bend=1e9", "\"1e9\" is outside the range of Bend, -100 % to 100 %"},
+      {"Bend=-100 %", ""},
+      {"Body Tune=1800 Hz", ""},
+      {"Repair Time=8", ""},
+      {"Motion Rate=0.05", ""},
+      {"Output=6.0", ""},
+      {"Material Preset=7", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::remove(path("range-out.wav").c_str());
+    const bool taken = c.refusal[0] == 0;
+    std::string arguments = "--tail 0 --param \"";
+    arguments.append(c.setting).append("\"").append(files);
+    EXPECT_EQ(render(arguments), taken ? 0 : 1);
+    if (!taken) {
+      EXPECT_NE(lastLog().find(std::string("plomir render: ") + c.refusal + "\n"), std::string::npos) << lastLog();
+      EXPECT_EQ(std::fopen(path("range-out.wav").c_str(), "rb"), nullptr);
+    }
+  }
+}
+
 TEST(RenderTest, RefusedSettingsAndFiles) {
   const Sound in = testSound(44100, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 500);
   writeSound(path("refused-in.wav"), in);

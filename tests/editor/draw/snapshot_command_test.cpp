@@ -87,6 +87,8 @@ TEST_F(SnapshotCommandTest, PresetTypedValuesListPointerAndButton) {
 TEST_F(SnapshotCommandTest, RefusesBadArgumentsAndUnwritablePaths) {
   EXPECT_EQ(runTool("-o " + path + " --param Nothing=1"), 2);
   EXPECT_EQ(runTool("-o " + path + " --param Output=loud"), 2);
+  EXPECT_EQ(runTool("-o " + path + " --param \"Bend=500 %\""), 2);
+  EXPECT_EQ(runTool("-o " + path + " --param \"Output=-18.1 dB\""), 2);
   EXPECT_EQ(runTool("-o " + path + " --preset \"WET PAPER\""), 2);
   EXPECT_EQ(runTool("-o " + path + " --pointer 10"), 2);
   EXPECT_EQ(runTool("-o " + path + " --press bypass"), 2);
