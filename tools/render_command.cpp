@@ -202,7 +202,10 @@ bool renderFile(const RenderOptions& options, RenderReport& report, std::string&
     // The controller follows the processor's stored state, as after a project load.
     {
         MemoryStream state;
-        if (s.component->getState(&state) == kResultOk) s.controller->setComponentState(&state);
+        if (s.component->getState(&state) == kResultOk) {
+            state.position = 0;
+            s.controller->setComponentState(&state);
+        }
     }
 
     Changes settings;
