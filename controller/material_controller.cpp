@@ -33,7 +33,7 @@ bool isEditorName(FIDString name) {
 }  // namespace
 
 MaterialController::MaterialController()
-    : peer(nullptr), randomState(0), refCount(1), values{}, componentHandler(nullptr), hostContext(nullptr) {
+    : peer(nullptr), randomState(0), refCount(1), values{}, componentHandler(nullptr), hostContext(nullptr), editorScale(0.0f) {
   for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = kMaterialPresets[0].values[id];
 }
 

@@ -19,6 +19,9 @@ class MaterialController : public Steinberg::Vst::IEditController, public Steinb
   double values[22];
   Steinberg::Vst::IComponentHandler* componentHandler;
   Steinberg::FUnknown* hostContext;
+  // The content scale the host last gave one of this controller's editors,
+  // where the next editor starts; 0 until a host gives one.
+  float editorScale;
 
   MaterialController();
 
