@@ -67,6 +67,9 @@ MaterialView::MaterialView(MaterialController* owner)
       shownInputs{},
       shown(false),
       sizesTaken(0),
+      refusedWidth(0),
+      refusedHeight(0),
+      snapPending(false),
       listOpen(false),
       dragTarget(kDragNone),
       dragStartX(0),
@@ -218,9 +221,16 @@ tresult PLUGIN_API MaterialView::onSize(ViewRect* newSize) {
     // Widened: a host's rectangle may span more than the 32-bit range.
     const int64_t width = static_cast<int64_t>(newSize->right) - newSize->left;
     const int64_t height = static_cast<int64_t>(newSize->bottom) - newSize->top;
-    if (!isEditorSize(width, height)) return kResultFalse;
+    if (!isEditorSize(width, height)) {
+        noteRefusedSize(*this, width, height);
+        return kResultFalse;
+    }
     const tresult result = applyViewSize(*this, EditorSize{static_cast<int32_t>(width), static_cast<int32_t>(height)});
-    if (result == kResultOk) ++sizesTaken;
+    if (result == kResultOk) {
+        ++sizesTaken;
+        refusedWidth = 0;
+        refusedHeight = 0;
+    }
     return result;
 }
 
@@ -266,6 +276,7 @@ tresult PLUGIN_API MaterialView::setContentScaleFactor(ScaleFactor factor) {
 
 void PLUGIN_API MaterialView::onTimer() {
     if (window != nullptr) platformPoll(window);
+    snapToRefusedSize(*this);
     redrawNow(*this);
 }
 
@@ -294,6 +305,7 @@ void MaterialView::mouseWheel(int32_t x, int32_t y, double steps) {
 }
 
 void MaterialView::tick() {
+    snapToRefusedSize(*this);
     redrawNow(*this);
 }
 

@@ -45,6 +45,11 @@ public:
     FrameInputs shownInputs;
     bool shown;  // the canvas holds the frame of shownInputs, and the window has it
     int32_t sizesTaken;  // counts the sizes onSize took, so a request knows when the host answered it
+    // A size the host imposed through onSize alone, which was refused; the
+    // next tick asks the host for the nearest editor size once.
+    int64_t refusedWidth;
+    int64_t refusedHeight;
+    bool snapPending;
     bool listOpen;
     int32_t dragTarget;
     int32_t dragStartX;

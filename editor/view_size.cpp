@@ -96,15 +96,40 @@ tresult applyViewSize(MaterialView& view, EditorSize size) {
     return kResultOk;
 }
 
-tresult requestViewSize(MaterialView& view, EditorSize size) {
-    if (hasSize(view, size)) return kResultOk;
-    if (view.window == nullptr || view.frame == nullptr) return applyViewSize(view, size);
+namespace {
+
+tresult askHost(MaterialView& view, EditorSize size) {
     ViewRect rect{0, 0, size.width, size.height};
     const int32_t taken = view.sizesTaken;
     if (view.frame->resizeView(&view, &rect) != kResultOk) return kResultFalse;
     // A host that answered with onSize has sized the view as it saw fit.
     if (view.sizesTaken != taken) return kResultOk;
     return applyViewSize(view, size);
+}
+
+}  // namespace
+
+tresult requestViewSize(MaterialView& view, EditorSize size) {
+    if (hasSize(view, size)) return kResultOk;
+    if (view.window == nullptr || view.frame == nullptr) return applyViewSize(view, size);
+    return askHost(view, size);
+}
+
+void noteRefusedSize(MaterialView& view, int64_t width, int64_t height) {
+    if (view.window == nullptr || view.frame == nullptr) return;
+    if (width == view.refusedWidth && height == view.refusedHeight) return;
+    view.refusedWidth = width;
+    view.refusedHeight = height;
+    view.snapPending = true;
+}
+
+void snapToRefusedSize(MaterialView& view) {
+    if (!view.snapPending) return;
+    view.snapPending = false;
+    // Asked even when the view has that size already: the host's window does not.
+    if (view.window != nullptr && view.frame != nullptr) {
+        askHost(view, nearestEditorSize(view.refusedWidth, view.refusedHeight));
+    }
 }
 
 int32_t layoutX(const MaterialView& view, int32_t x) {

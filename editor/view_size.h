@@ -29,6 +29,14 @@ Steinberg::tresult applyViewSize(MaterialView& view, EditorSize size);
 // with nothing changed, when the host refuses.
 Steinberg::tresult requestViewSize(MaterialView& view, EditorSize size);
 
+// Some hosts size the editor's window to whatever the user dragged and call
+// onSize without asking checkSizeConstraint first (Ardour 7 does). onSize
+// refuses such a size and notes it; the next tick asks the host once for the
+// nearest editor size, so the window snaps to it. A host that insists on the
+// same size is not asked again.
+void noteRefusedSize(MaterialView& view, int64_t width, int64_t height);
+void snapToRefusedSize(MaterialView& view);
+
 // A window pixel to the layout pixel it shows, per axis, rounding down, so
 // every window pixel lands in the layout pixel whose block holds it.
 int32_t layoutX(const MaterialView& view, int32_t x);

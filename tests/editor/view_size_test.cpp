@@ -45,9 +45,10 @@ ViewRect sizeOf(MaterialView& view) {
 // A host's plug frame that answers resizeView in one of the ways hosts do.
 class ResizingFrame : public CountingFrame {
 public:
-    enum class Answer { kCallsOnSize, kAcceptsOnly, kRefuses };
+    enum class Answer { kCallsOnSize, kAcceptsOnly, kRefuses, kInsists };
     Answer answer = Answer::kCallsOnSize;
     std::vector<ViewRect> asked;
+    ViewRect insisted{};  // what a host that insists passes to onSize
 
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* rect) override {
         asked.push_back(*rect);
@@ -55,6 +56,7 @@ public:
         if (answer == Answer::kCallsOnSize) {
             EXPECT_EQ(view->onSize(rect), kResultOk);
         }
+        if (answer == Answer::kInsists) view->onSize(&insisted);
         return kResultTrue;
     }
 };
@@ -238,6 +240,50 @@ TEST_F(ViewSizeTest, AttachedToAFrameTheViewAsksTheHostAndFollowsItsAnswer) {
         }
         ASSERT_EQ(view->setFrame(nullptr), kResultOk);
     }
+}
+
+// A host that sizes its window to what the user dragged and calls onSize
+// with it (Ardour 7 does, without checkSizeConstraint) is refused, and asked
+// at the next tick for the nearest editor size, once per refused size.
+TEST_F(ViewSizeTest, AHostImposedSizeIsRefusedAndTheNextTickAsksForTheNearest) {
+    ViewRect odd{0, 0, 1600, 1266};
+    EXPECT_EQ(view->onSize(&odd), kResultFalse);
+    view->onTimer();  // no frame to ask: nothing happens
+    EXPECT_EQ(sizeOf(*view), (ViewRect{0, 0, 1024, 680}));
+
+    ResizingFrame frame;
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    ViewRect nearest = odd;
+    ASSERT_EQ(view->checkSizeConstraint(&nearest), kResultOk);
+    struct Step {
+        ViewRect imposed;
+        std::vector<ViewRect> asked;  // at the tick after it
+    };
+    const Step steps[] = {
+        {{0, 0, 1010, 680}, {{0, 0, 1024, 680}}},  // the view's own size: the host's window is not
+        {odd, {nearest}},
+        {odd, {nearest}},  // dragged there again
+    };
+    for (Step step : steps) {
+        EXPECT_EQ(view->onSize(&step.imposed), kResultFalse);
+        EXPECT_TRUE(frame.asked.empty());
+        view->onTimer();
+        window->tick();
+        EXPECT_EQ(frame.asked, step.asked) << step.imposed;
+        if (!step.asked.empty()) {
+            const ViewRect& want = step.asked.front();
+            EXPECT_EQ(sizeOf(*view), (ViewRect{0, 0, want.right, want.bottom}));
+        }
+        frame.asked.clear();
+    }
+
+    // A host that answers with the size it imposed is asked once, not at every tick.
+    frame.answer = ResizingFrame::Answer::kInsists;
+    frame.insisted = ViewRect{0, 0, 1300, 1300};
+    EXPECT_EQ(view->onSize(&frame.insisted), kResultFalse);
+    for (int32_t i = 0; i < 3; ++i) view->onTimer();
+    EXPECT_EQ(frame.asked.size(), 1u);
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
 }
 
 // The host's last content scale for this controller is where its next
