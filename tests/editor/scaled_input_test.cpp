@@ -100,42 +100,32 @@ TEST(ScaledInputTest, EveryControlIsReachedAtOneAndAHalfAndTwiceTheSize) {
     }
 }
 
+class ScaledEditorTest : public EditorFixture {};
+
 // Drag distances are layout pixels: 100 window pixels at 2x move a knob as
 // far as 50 do at 1x, so the whole range takes 500 window pixels.
-TEST(ScaledInputTest, AKnobTakesTwiceTheWindowPixelsAtTwiceTheSize) {
-    RecordingHandler handler{false};
-    MaterialController* controller = createMaterialController();
-    controller->setComponentHandler(&handler);
-    auto* view = static_cast<MaterialView*>(createMaterialView(controller));
-    int parent = 0;
-    ASSERT_EQ(view->attached(&parent, kHostWindowType), kResultOk);
+TEST_F(ScaledEditorTest, AKnobTakesTwiceTheWindowPixelsAtTwiceTheSize) {
     ASSERT_EQ(view->setContentScaleFactor(2.0f), kResultTrue);
-    EditorCallbacks* window = fakePlatform.lastCallbacks;
-    const double start = controller->values[kParamHardness];
+    const double start = value(kParamHardness);
     window->mouseDown(1502, 398, false, false);
     window->mouseMove(1502, 298, false);
-    EXPECT_EQ(controller->values[kParamHardness], start + 50 * kKnobDragScale);
+    EXPECT_EQ(value(kParamHardness), start + 50 * kKnobDragScale);
     window->mouseUp(1502, 298);
 
     // Body Tune from 0 to 1: 250 layout pixels, 500 window pixels.
     ASSERT_EQ(controller->setParamNormalized(kParamBodyTune, 0.0), kResultOk);
     window->mouseDown(156, 1018, false, false);
     window->mouseMove(156, 520, false);
-    EXPECT_LT(controller->values[kParamBodyTune], 1.0);
+    EXPECT_LT(value(kParamBodyTune), 1.0);
     window->mouseMove(156, 518, false);
-    EXPECT_EQ(controller->values[kParamBodyTune], 1.0);
+    EXPECT_EQ(value(kParamBodyTune), 1.0);
     window->mouseUp(156, 518);
-    view->release();
-    controller->setComponentHandler(nullptr);
-    controller->release();
 }
-
-class ResizeDuringInputTest : public EditorFixture {};
 
 // A size change in the middle of a knob drag, with the timer running: the
 // drag goes on in layout pixels, and every frame shown is the current block
 // at the current size.
-TEST_F(ResizeDuringInputTest, ADragHeldAcrossResizesKeepsItsLayoutDistances) {
+TEST_F(ScaledEditorTest, ADragHeldAcrossResizesKeepsItsLayoutDistances) {
     const double start = value(kParamHardness);
     window->mouseDown(751, 199, false, false);
     window->mouseMove(751, 179, false);
