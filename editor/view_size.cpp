@@ -50,6 +50,16 @@ int32_t toLayout(int32_t position, int32_t layoutSize, int32_t windowSize) {
     return static_cast<int32_t>(scaled % windowSize < 0 ? quotient - 1 : quotient);
 }
 
+// Asks even when the view has the size already: a host's window may not.
+tresult askHost(MaterialView& view, EditorSize size) {
+    ViewRect rect{0, 0, size.width, size.height};
+    const int32_t taken = view.sizesTaken;
+    if (view.frame->resizeView(&view, &rect) != kResultOk) return kResultFalse;
+    // A host that answered with onSize has sized the view as it saw fit.
+    if (view.sizesTaken != taken) return kResultOk;
+    return applyViewSize(view, size);
+}
+
 }  // namespace
 
 EditorSize startingViewSize(float lastContentScale) {
@@ -96,19 +106,6 @@ tresult applyViewSize(MaterialView& view, EditorSize size) {
     return kResultOk;
 }
 
-namespace {
-
-tresult askHost(MaterialView& view, EditorSize size) {
-    ViewRect rect{0, 0, size.width, size.height};
-    const int32_t taken = view.sizesTaken;
-    if (view.frame->resizeView(&view, &rect) != kResultOk) return kResultFalse;
-    // A host that answered with onSize has sized the view as it saw fit.
-    if (view.sizesTaken != taken) return kResultOk;
-    return applyViewSize(view, size);
-}
-
-}  // namespace
-
 tresult requestViewSize(MaterialView& view, EditorSize size) {
     if (hasSize(view, size)) return kResultOk;
     if (view.window == nullptr || view.frame == nullptr) return applyViewSize(view, size);
@@ -126,7 +123,6 @@ void noteRefusedSize(MaterialView& view, int64_t width, int64_t height) {
 void snapToRefusedSize(MaterialView& view) {
     if (!view.snapPending) return;
     view.snapPending = false;
-    // Asked even when the view has that size already: the host's window does not.
     if (view.window != nullptr && view.frame != nullptr) {
         askHost(view, nearestEditorSize(view.refusedWidth, view.refusedHeight));
     }
