@@ -25,7 +25,7 @@ export PLOMIR_X11_TESTS=1
 for build in "${builds[@]}"; do
     available=$(cmake --build "$build" --target help)
     targets=()
-    for target in x11_window_test x11_editor_host_test; do
+    for target in x11_window_test x11_editor_host_test x11_editor_resize_test; do
         if grep -q "\.\.\. $target\$" <<<"$available"; then
             targets+=(--target "$target")
         fi
