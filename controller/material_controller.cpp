@@ -68,7 +68,8 @@ MaterialController::MaterialController()
       hostContext(nullptr),
       initialized(false),
       notifyingHost(false),
-      pickedWhileNotifying(false) {
+      pickedWhileNotifying(false),
+      editorScale(0.0f) {
   for (uint32_t id = 0; id < kEditableParamCount; ++id) values[id] = kMaterialPresets[0].values[id];
 }
 

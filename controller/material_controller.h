@@ -24,6 +24,9 @@ class MaterialController : public Steinberg::Vst::IEditController, public Steinb
   // pick it makes from there is not reported from inside the call.
   bool notifyingHost;
   bool pickedWhileNotifying;
+  // The content scale the host last gave one of this controller's editors,
+  // where the next editor starts; 0 until a host gives one.
+  float editorScale;
 
   MaterialController();
 

@@ -1,11 +1,14 @@
 #include "editor/material_view.h"
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "controller/material_controller.h"
 #include "editor/draw/editor_frame.h"
+#include "editor/draw/scaled_frame.h"
 #include "editor/interaction.h"
+#include "editor/view_size.h"
 #include "module/interface_ids.h"
 #include "module/memory.h"
 
@@ -47,7 +50,7 @@ void destroyView(MaterialView* view) {
     MaterialController* controller = view->controller;
     view->controller = nullptr;
     controller->release();
-    freeBlock(view->canvas.pixels);
+    freeSurface(*view);
     view->MaterialView::~MaterialView();
     freeBlock(view);
 }
@@ -60,6 +63,13 @@ MaterialView::MaterialView(MaterialController* owner)
       frame(nullptr),
       window(nullptr),
       canvas{nullptr, kEditorWidth, kEditorHeight},
+      scratch(nullptr),
+      shownInputs{},
+      shown(false),
+      sizesTaken(0),
+      refusedWidth(0),
+      refusedHeight(0),
+      snapPending(false),
       listOpen(false),
       dragTarget(kDragNone),
       dragStartX(0),
@@ -69,6 +79,9 @@ MaterialView::MaterialView(MaterialController* owner)
       lastMouseY(0),
       runLoop{} {
     controller->addRef();
+    const EditorSize size = startingViewSize(controller->editorScale);
+    canvas.width = size.width;
+    canvas.height = size.height;
 }
 
 IPlugView* createMaterialView(MaterialController* controller) {
@@ -78,12 +91,51 @@ IPlugView* createMaterialView(MaterialController* controller) {
     return new (block) MaterialView(controller);
 }
 
+namespace {
+
+// The renderer reads nothing but these, so a frame of equal inputs is the
+// same picture; values are compared bit for bit.
+FrameInputs currentInputs(const MaterialView& view) {
+    FrameInputs inputs{};
+    std::memcpy(inputs.values, view.controller->values, sizeof inputs.values);
+    inputs.listOpen = view.listOpen;
+    inputs.dragTarget = view.dragTarget;
+    inputs.mouseX = view.lastMouseX;
+    inputs.mouseY = view.lastMouseY;
+    return inputs;
+}
+
+bool sameInputs(const FrameInputs& a, const FrameInputs& b) {
+    return std::memcmp(a.values, b.values, sizeof a.values) == 0 && a.listOpen == b.listOpen &&
+           a.dragTarget == b.dragTarget && a.mouseX == b.mouseX && a.mouseY == b.mouseY;
+}
+
+// True when the canvas was drawn afresh.
+bool renderIfChanged(MaterialView& view) {
+    const FrameInputs inputs = currentInputs(view);
+    if (view.shown && sameInputs(inputs, view.shownInputs)) return false;
+    const EditorViewState state{inputs.values, inputs.listOpen, inputs.dragTarget, inputs.mouseX, inputs.mouseY};
+    renderEditorScaled(view.canvas, view.scratch, state);
+    view.shownInputs = inputs;
+    view.shown = true;
+    return true;
+}
+
+void present(MaterialView& view) {
+    presentCanvas(view.window, view.canvas.pixels, view.canvas.width, view.canvas.height);
+}
+
+}  // namespace
+
 void redrawNow(MaterialView& view) {
     if (view.window == nullptr || view.canvas.pixels == nullptr) return;
-    const EditorViewState state{view.controller->values, view.listOpen, view.dragTarget, view.lastMouseX,
-                                view.lastMouseY};
-    renderEditor(view.canvas, state);
-    presentCanvas(view.window, view.canvas.pixels, view.canvas.width, view.canvas.height);
+    if (renderIfChanged(view)) present(view);
+}
+
+void showFrame(MaterialView& view) {
+    if (view.window == nullptr || view.canvas.pixels == nullptr) return;
+    renderIfChanged(view);
+    present(view);
 }
 
 tresult PLUGIN_API MaterialView::queryInterface(const TUID iid, void** obj) {
@@ -95,6 +147,8 @@ tresult PLUGIN_API MaterialView::queryInterface(const TUID iid, void** obj) {
         *obj = static_cast<Linux::ITimerHandler*>(this);
     } else if (sameId(iid::kIEventHandler, iid)) {
         *obj = static_cast<Linux::IEventHandler*>(this);
+    } else if (sameId(iid::kIPlugViewContentScaleSupport, iid)) {
+        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
     } else {
         return kNoInterface;
     }
@@ -120,17 +174,13 @@ tresult PLUGIN_API MaterialView::isPlatformTypeSupported(FIDString type) {
 tresult PLUGIN_API MaterialView::attached(void* parent, FIDString type) {
     if (parent == nullptr || type == nullptr || window != nullptr) return kResultFalse;
     if (!sameText(type, platformWindowType())) return kResultFalse;
-    if (canvas.pixels == nullptr) {
-        const std::size_t bytes = static_cast<std::size_t>(kEditorWidth) * kEditorHeight * sizeof(uint32_t);
-        canvas.pixels = static_cast<uint32_t*>(allocZeroed(bytes));
-        if (canvas.pixels == nullptr) return kOutOfMemory;
-    }
+    if (allocateSurface(*this) != kResultOk) return kOutOfMemory;
     PlatformWindow* created =
-        createPlatformWindow(parent, static_cast<EditorCallbacks*>(this), kEditorWidth, kEditorHeight);
+        createPlatformWindow(parent, static_cast<EditorCallbacks*>(this), canvas.width, canvas.height);
     if (created == nullptr) return kResultFalse;
     window = created;
     connectHostTicks(*this);
-    redrawNow(*this);
+    showFrame(*this);
     return kResultOk;
 }
 
@@ -161,8 +211,8 @@ tresult PLUGIN_API MaterialView::getSize(ViewRect* size) {
     if (size == nullptr) return kInvalidArgument;
     size->left = 0;
     size->top = 0;
-    size->right = kEditorWidth;
-    size->bottom = kEditorHeight;
+    size->right = canvas.width;
+    size->bottom = canvas.height;
     return kResultOk;
 }
 
@@ -171,7 +221,17 @@ tresult PLUGIN_API MaterialView::onSize(ViewRect* newSize) {
     // Widened: a host's rectangle may span more than the 32-bit range.
     const int64_t width = static_cast<int64_t>(newSize->right) - newSize->left;
     const int64_t height = static_cast<int64_t>(newSize->bottom) - newSize->top;
-    return width == kEditorWidth && height == kEditorHeight ? kResultOk : kResultFalse;
+    if (!isEditorSize(width, height)) {
+        noteRefusedSize(*this, width, height);
+        return kResultFalse;
+    }
+    const tresult result = applyViewSize(*this, EditorSize{static_cast<int32_t>(width), static_cast<int32_t>(height)});
+    if (result == kResultOk) {
+        ++sizesTaken;
+        refusedWidth = 0;
+        refusedHeight = 0;
+    }
+    return result;
 }
 
 tresult PLUGIN_API MaterialView::onFocus(TBool) {
@@ -188,24 +248,35 @@ tresult PLUGIN_API MaterialView::setFrame(IPlugFrame* newFrame) {
 }
 
 tresult PLUGIN_API MaterialView::canResize() {
-    return kResultFalse;
+    return kResultTrue;
 }
 
 tresult PLUGIN_API MaterialView::checkSizeConstraint(ViewRect* rect) {
     if (rect == nullptr) return kInvalidArgument;
-    // An origin so far right or down that the fixed size would not fit in
-    // 32 bits is moved back just enough to keep the rectangle valid.
-    constexpr int32_t kMaxLeft = INT32_MAX - kEditorWidth;
-    constexpr int32_t kMaxTop = INT32_MAX - kEditorHeight;
-    if (rect->left > kMaxLeft) rect->left = kMaxLeft;
-    if (rect->top > kMaxTop) rect->top = kMaxTop;
-    rect->right = rect->left + kEditorWidth;
-    rect->bottom = rect->top + kEditorHeight;
+    const int64_t width = static_cast<int64_t>(rect->right) - rect->left;
+    const int64_t height = static_cast<int64_t>(rect->bottom) - rect->top;
+    const EditorSize size = nearestEditorSize(width, height);
+    // The size is what the host asked about; an origin so far right or down
+    // that it would not fit in 32 bits is moved back just enough to keep the
+    // rectangle valid.
+    if (rect->left > INT32_MAX - size.width) rect->left = INT32_MAX - size.width;
+    if (rect->top > INT32_MAX - size.height) rect->top = INT32_MAX - size.height;
+    rect->right = rect->left + size.width;
+    rect->bottom = rect->top + size.height;
     return kResultOk;
+}
+
+tresult PLUGIN_API MaterialView::setContentScaleFactor(ScaleFactor factor) {
+    const double scale = factor;
+    if (!(scale >= kEditorMinScale && scale <= kEditorMaxScale)) return kResultFalse;
+    if (requestViewSize(*this, editorSizeForScale(scale)) != kResultOk) return kResultFalse;
+    controller->editorScale = factor;
+    return kResultTrue;
 }
 
 void PLUGIN_API MaterialView::onTimer() {
     if (window != nullptr) platformPoll(window);
+    snapToRefusedSize(*this);
     redrawNow(*this);
 }
 
@@ -214,23 +285,28 @@ void PLUGIN_API MaterialView::onFDIsSet(Linux::FileDescriptor) {
 }
 
 void MaterialView::paint() {
-    redrawNow(*this);
+    showFrame(*this);
 }
 
 void MaterialView::mouseDown(int32_t x, int32_t y, bool shift, bool doubleClick) {
-    plomir::mouseDown(*this, x, y, shift, doubleClick);
+    plomir::mouseDown(*this, layoutX(*this, x), layoutY(*this, y), shift, doubleClick);
 }
 
 void MaterialView::mouseMove(int32_t x, int32_t y, bool shift) {
-    plomir::mouseMove(*this, x, y, shift);
+    plomir::mouseMove(*this, layoutX(*this, x), layoutY(*this, y), shift);
 }
 
 void MaterialView::mouseUp(int32_t x, int32_t y) {
-    plomir::mouseUp(*this, x, y);
+    plomir::mouseUp(*this, layoutX(*this, x), layoutY(*this, y));
 }
 
 void MaterialView::mouseWheel(int32_t x, int32_t y, double steps) {
-    plomir::mouseWheel(*this, x, y, steps);
+    plomir::mouseWheel(*this, layoutX(*this, x), layoutY(*this, y), steps);
+}
+
+void MaterialView::tick() {
+    snapToRefusedSize(*this);
+    redrawNow(*this);
 }
 
 }  // namespace plomir

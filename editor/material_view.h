@@ -4,27 +4,52 @@
 #include <cstdint>
 
 #include "editor/draw/canvas.h"
+#include "editor/draw/editor_size.h"
 #include "editor/platform/platform_window.h"
 #include "editor/run_loop_link.h"
 #include "module/vst3_linux_faces.h"
+#include "params/param_table.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 namespace plomir {
 
 class MaterialController;
 
-// The editor's plug view. The host reaches it through the first three tables;
-// the window reaches it through the fourth, which no identifier yields.
+// What a frame shows: the renderer's whole input, the mouse in layout pixels.
+// The canvas holds the frame of these once shown is set.
+struct FrameInputs {
+    double values[kParamCount];
+    bool listOpen;
+    int32_t dragTarget;
+    int32_t mouseX;
+    int32_t mouseY;
+};
+
+// The editor's plug view. The host reaches it through the first four tables;
+// the window reaches it through the fifth, which no identifier yields.
 class MaterialView : public Steinberg::IPlugView,
                      public Steinberg::Linux::ITimerHandler,
                      public Steinberg::Linux::IEventHandler,
+                     public Steinberg::IPlugViewContentScaleSupport,
                      public EditorCallbacks {
 public:
     std::atomic<int32_t> refCount;
     MaterialController* controller;
     Steinberg::IPlugFrame* frame;
     PlatformWindow* window;
-    Canvas canvas;  // pixels are allocated at the first attach and kept until destruction
+    // At the view's size. Pixels are allocated at the first attach and kept
+    // until destruction, replaced only when the size changes.
+    Canvas canvas;
+    uint32_t* scratch;  // the scaled frame's work pixels beside the canvas; null where it needs none
+    FrameInputs shownInputs;
+    bool shown;  // the canvas holds the frame of shownInputs, and the window has it
+    int32_t sizesTaken;  // counts the sizes onSize took, so a request knows when the host answered it
+    // A size the host imposed through onSize alone, which was refused; the
+    // next tick asks the host for the nearest editor size once.
+    int64_t refusedWidth;
+    int64_t refusedHeight;
+    bool snapPending;
     bool listOpen;
     int32_t dragTarget;
     int32_t dragStartX;
@@ -55,6 +80,8 @@ public:
     Steinberg::tresult PLUGIN_API canResize() override;
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
 
+    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+
     void PLUGIN_API onTimer() override;
     void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
 
@@ -63,6 +90,7 @@ public:
     void mouseMove(int32_t x, int32_t y, bool shift) override;
     void mouseUp(int32_t x, int32_t y) override;
     void mouseWheel(int32_t x, int32_t y, double steps) override;
+    void tick() override;
 };
 
 // The view for createView("editor"): count 1, owned by the caller, holding one
@@ -70,7 +98,9 @@ public:
 Steinberg::IPlugView* createMaterialView(MaterialController* controller);
 
 // Renders the whole frame from the controller's values and copies it to the
-// window; nothing while the view has no window or no pixels.
+// window when it would differ from the frame the window shows, or always when
+// the window lost it; nothing while the view has no window or no pixels.
 void redrawNow(MaterialView& view);
+void showFrame(MaterialView& view);
 
 }  // namespace plomir

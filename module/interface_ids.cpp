@@ -3,6 +3,7 @@
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -28,6 +29,7 @@ const TUID& kIComponentHandler2 = Vst::IComponentHandler2_iid;
 const TUID& kIBStream = IBStream_iid;
 const TUID& kIPlugView = IPlugView_iid;
 const TUID& kIPlugFrame = IPlugFrame_iid;
+const TUID& kIPlugViewContentScaleSupport = IPlugViewContentScaleSupport_iid;
 const TUID& kITimerHandler = Linux::ITimerHandler_iid;
 const TUID& kIEventHandler = Linux::IEventHandler_iid;
 const TUID& kIRunLoop = Linux::IRunLoop_iid;

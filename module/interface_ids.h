@@ -21,6 +21,7 @@ extern const Steinberg::TUID& kIComponentHandler2;
 extern const Steinberg::TUID& kIBStream;
 extern const Steinberg::TUID& kIPlugView;
 extern const Steinberg::TUID& kIPlugFrame;
+extern const Steinberg::TUID& kIPlugViewContentScaleSupport;
 extern const Steinberg::TUID& kITimerHandler;
 extern const Steinberg::TUID& kIEventHandler;
 extern const Steinberg::TUID& kIRunLoop;

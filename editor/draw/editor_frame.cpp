@@ -121,12 +121,17 @@ void oneDecimalText(double v, char* text) {
   *out = 0;
 }
 
+// Hosts that keep values as 32-bit floats hand a preset's value back up to
+// 6e-8 away (half a float step below 1); the finest displayed step, 0.1 dB of
+// a 24 dB range, is 4e-3. 1e-6 lies far from both.
+constexpr double kPresetTolerance = 1e-6;
+
 bool differsFromPreset(const double* values) {
   const double* preset = kMaterialPresets[presetIndexOf(values[kParamMaterialPreset])].values;
   for (uint32_t i = 0; i < kEditableParamCount; ++i) {
     if (i == kParamRepairNow || i == kParamBypass) continue;
     const double d = values[i] - preset[i];
-    if ((d < 0.0 ? -d : d) > 1e-8) return true;
+    if ((d < 0.0 ? -d : d) > kPresetTolerance) return true;
   }
   return false;
 }

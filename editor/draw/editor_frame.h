@@ -20,7 +20,8 @@ struct EditorViewState {
 void renderEditor(Canvas& canvas, const EditorViewState& state);
 
 // True when any compared value (ids 0..19 but Repair Now and Bypass) is more
-// than 1e-8 away from the selected material preset's row.
+// than 1e-6 away from the selected material preset's row: beyond what a round
+// trip through a 32-bit float moves a value, below any step the editor shows.
 bool differsFromPreset(const double* values);
 
 // Texts for the editor's numbers; buffers must hold kNumberTextSize bytes.

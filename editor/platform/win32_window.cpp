@@ -82,7 +82,7 @@ LRESULT CALLBACK surfaceWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
             // Every paint covers the whole surface; clearing first would flicker.
             return 1;
         case WM_TIMER:
-            if (window->callbacks != nullptr) window->callbacks->paint();
+            if (window->callbacks != nullptr) window->callbacks->tick();
             return 0;
         case WM_MOUSEMOVE:
             if (window->callbacks != nullptr) window->callbacks->mouseMove(x, y, shift);
@@ -164,6 +164,13 @@ void destroyPlatformWindow(PlatformWindow* window) {
         UnregisterClassW(kSurfaceClassName, moduleInstance());
     }
     freeBlock(window);
+}
+
+// The canvas itself is the back buffer: each frame goes to the window as a
+// DIB described afresh from the canvas's size, so only the window is resized.
+bool resizePlatformWindow(PlatformWindow* window, int32_t width, int32_t height) {
+    if (window == nullptr || window->handle == nullptr || width <= 0 || height <= 0) return false;
+    return SetWindowPos(window->handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
 }
 
 void presentCanvas(PlatformWindow* window, const uint32_t* pixels, int32_t width, int32_t height) {

@@ -17,15 +17,26 @@ namespace plomir {
 // Each window talks to the server over its own connection, so the host's
 // connection, error handling and event queue never see our traffic, and the
 // host's run loop can watch our descriptor on its own.
+// The image frames are copied through, in a shared segment where the server
+// can reach our memory. The image keeps a pointer to its segment record, so a
+// buffer never moves once made.
+struct BackBuffer {
+    XImage* image;
+    XShmSegmentInfo shm;
+    bool shmAttached;
+};
+
 struct PlatformWindow {
     Display* display;
     Window window;
     EditorCallbacks* callbacks;
     GC gc;
     Colormap colormap;
-    XImage* image;
-    XShmSegmentInfo shm;
-    bool shmAttached;
+    Visual* visual;
+    int depth;
+    // A resize makes the new buffer in the other slot before the old one goes.
+    BackBuffer buffers[2];
+    int32_t current;
     bool alphaOpaque;
     bool buttonHeld;
     bool havePress;
@@ -130,68 +141,66 @@ bool pickVisual(Display* display, int screen, XVisualInfo& out) {
     return false;
 }
 
-void releaseImage(PlatformWindow* w) {
-    if (!w->image) return;
-    if (w->shmAttached) {
-        XShmDetach(w->display, &w->shm);
-        XSync(w->display, False);
+void releaseImage(Display* display, BackBuffer& b) {
+    if (!b.image) return;
+    if (b.shmAttached) {
+        XShmDetach(display, &b.shm);
+        XSync(display, False);
     }
-    if (w->shm.shmaddr && w->shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(w->shm.shmaddr);
-    if (!w->shm.shmaddr && w->image->data) freeBlock(w->image->data);
-    w->image->data = nullptr;
-    XDestroyImage(w->image);
-    w->image = nullptr;
-    w->shm.shmaddr = nullptr;
-    w->shmAttached = false;
+    if (b.shm.shmaddr && b.shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(b.shm.shmaddr);
+    if (!b.shm.shmaddr && b.image->data) freeBlock(b.image->data);
+    b.image->data = nullptr;
+    XDestroyImage(b.image);
+    b = BackBuffer{};
 }
 
 // A server on another machine cannot reach our memory and refuses the attach;
 // the caller then falls back to a plain image.
-bool createShmImage(PlatformWindow* w, Visual* visual, int depth) {
+bool createShmImage(PlatformWindow* w, BackBuffer& b, int32_t width, int32_t height) {
     if (!XShmQueryExtension(w->display)) return false;
-    XImage* image = XShmCreateImage(w->display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &w->shm,
-                                    static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
+    XImage* image = XShmCreateImage(w->display, w->visual, static_cast<unsigned>(w->depth), ZPixmap, nullptr, &b.shm,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!image) return false;
-    if (image->bits_per_pixel != 32 || image->bytes_per_line != w->width * 4) {
+    if (image->bits_per_pixel != 32 || image->bytes_per_line != width * 4) {
         XDestroyImage(image);
         return false;
     }
-    w->shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height),
-                          IPC_CREAT | 0600);
-    if (w->shm.shmid < 0) {
+    b.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height),
+                         IPC_CREAT | 0600);
+    if (b.shm.shmid < 0) {
         XDestroyImage(image);
         return false;
     }
-    w->shm.shmaddr = static_cast<char*>(shmat(w->shm.shmid, nullptr, 0));
+    b.shm.shmaddr = static_cast<char*>(shmat(b.shm.shmid, nullptr, 0));
     // Marked for removal at once: the segment goes away with its last
     // attachment even if the process dies.
-    shmctl(w->shm.shmid, IPC_RMID, nullptr);
-    if (w->shm.shmaddr == reinterpret_cast<char*>(-1)) {
-        w->shm.shmaddr = nullptr;
+    shmctl(b.shm.shmid, IPC_RMID, nullptr);
+    if (b.shm.shmaddr == reinterpret_cast<char*>(-1)) {
+        b.shm.shmaddr = nullptr;
         XDestroyImage(image);
         return false;
     }
-    image->data = w->shm.shmaddr;
-    w->shm.readOnly = False;
-    w->image = image;
+    image->data = b.shm.shmaddr;
+    b.shm.readOnly = False;
+    b.image = image;
     ErrorTrap trap{};
     beginTrap(trap, w->display, None);
-    XShmAttach(w->display, &w->shm);
+    XShmAttach(w->display, &b.shm);
     const bool refused = endTrap(trap) != 0;
     if (refused) {
-        releaseImage(w);
+        releaseImage(w->display, b);
         return false;
     }
-    w->shmAttached = true;
+    b.shmAttached = true;
     return true;
 }
 
-bool createPlainImage(PlatformWindow* w, Visual* visual, int depth) {
-    const size_t bytes = static_cast<size_t>(w->width) * static_cast<size_t>(w->height) * 4;
+bool createPlainImage(PlatformWindow* w, BackBuffer& b, int32_t width, int32_t height) {
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     char* data = static_cast<char*>(allocZeroed(bytes));
     if (!data) return false;
-    XImage* image = XCreateImage(w->display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
-                                 static_cast<unsigned>(w->width), static_cast<unsigned>(w->height), 32, w->width * 4);
+    XImage* image = XCreateImage(w->display, w->visual, static_cast<unsigned>(w->depth), ZPixmap, 0, data,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
     if (!image) {
         freeBlock(data);
         return false;
@@ -202,12 +211,18 @@ bool createPlainImage(PlatformWindow* w, Visual* visual, int depth) {
     unsigned char firstByte = 0;
     std::memcpy(&firstByte, &probe, 1);
     image->byte_order = firstByte ? LSBFirst : MSBFirst;
-    w->image = image;
+    b.image = image;
     return true;
 }
 
+bool createBackBuffer(PlatformWindow* w, BackBuffer& b, int32_t width, int32_t height) {
+    b = BackBuffer{};
+    return createShmImage(w, b, width, height) || createPlainImage(w, b, width, height);
+}
+
 void freeWindowRecord(PlatformWindow* w) {
-    releaseImage(w);
+    releaseImage(w->display, w->buffers[0]);
+    releaseImage(w->display, w->buffers[1]);
     if (w->gc) XFreeGC(w->display, w->gc);
     if (w->colormap) XFreeColormap(w->display, w->colormap);
     if (w->display) XCloseDisplay(w->display);
@@ -321,6 +336,8 @@ PlatformWindow* createPlatformWindow(void* parent, EditorCallbacks* callbacks, i
         return nullptr;
     }
     w->alphaOpaque = visual.depth == 32;
+    w->visual = visual.visual;
+    w->depth = visual.depth;
 
     ErrorTrap trap{};
     beginTrap(trap, w->display, None);
@@ -361,8 +378,7 @@ PlatformWindow* createPlatformWindow(void* parent, EditorCallbacks* callbacks, i
         freeWindowRecord(w);
         return nullptr;
     }
-    const bool haveImage =
-        createShmImage(w, visual.visual, visual.depth) || createPlainImage(w, visual.visual, visual.depth);
+    const bool haveImage = createBackBuffer(w, w->buffers[0], width, height);
     beginTrap(trap, w->display, w->window);
     if (!haveImage) {
         XDestroyWindow(w->display, w->window);
@@ -394,12 +410,33 @@ void destroyPlatformWindow(PlatformWindow* window) {
     freeWindowRecord(window);
 }
 
+bool resizePlatformWindow(PlatformWindow* window, int32_t width, int32_t height) {
+    if (!window || width <= 0 || height <= 0) return false;
+    if (width == window->width && height == window->height) return true;
+    // The new buffer first, so a failure leaves the window as it was.
+    const int32_t next = 1 - window->current;
+    if (!createBackBuffer(window, window->buffers[next], width, height)) return false;
+    releaseImage(window->display, window->buffers[window->current]);
+    window->current = next;
+    window->width = width;
+    window->height = height;
+    if (window->window == None) return true;
+    ErrorTrap trap{};
+    beginTrap(trap, window->display, window->window);
+    XResizeWindow(window->display, window->window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    endTrap(trap);
+    return true;
+}
+
 void presentCanvas(PlatformWindow* window, const uint32_t* pixels, int32_t width, int32_t height) {
-    if (!window || window->window == None || !window->image || !pixels || width <= 0 || height <= 0) return;
+    if (!window || window->window == None || !pixels || width <= 0 || height <= 0) return;
+    const BackBuffer& buffer = window->buffers[window->current];
+    if (!buffer.image) return;
     const int32_t w = width < window->width ? width : window->width;
     const int32_t h = height < window->height ? height : window->height;
-    char* base = window->image->data;
-    const size_t stride = static_cast<size_t>(window->image->bytes_per_line);
+    XImage* image = buffer.image;
+    char* base = image->data;
+    const size_t stride = static_cast<size_t>(image->bytes_per_line);
     for (int32_t y = 0; y < h; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(base + stride * static_cast<size_t>(y));
         const uint32_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
@@ -411,11 +448,11 @@ void presentCanvas(PlatformWindow* window, const uint32_t* pixels, int32_t width
     }
     ErrorTrap trap{};
     beginTrap(trap, window->display, window->window);
-    if (window->shmAttached) {
-        XShmPutImage(window->display, window->window, window->gc, window->image, 0, 0, 0, 0,
+    if (buffer.shmAttached) {
+        XShmPutImage(window->display, window->window, window->gc, image, 0, 0, 0, 0,
                      static_cast<unsigned>(w), static_cast<unsigned>(h), False);
     } else {
-        XPutImage(window->display, window->window, window->gc, window->image, 0, 0, 0, 0,
+        XPutImage(window->display, window->window, window->gc, image, 0, 0, 0, 0,
                   static_cast<unsigned>(w), static_cast<unsigned>(h));
     }
     // Syncing also keeps the next frame from overwriting the shared block

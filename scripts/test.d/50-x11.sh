@@ -25,7 +25,7 @@ export PLOMIR_X11_TESTS=1
 for build in "${builds[@]}"; do
     available=$(cmake --build "$build" --target help)
     targets=()
-    for target in x11_window_test x11_editor_host_test live_window_test live_editor_test; do
+    for target in x11_window_test x11_editor_host_test x11_editor_resize_test live_window_test live_editor_test; do
         if grep -q "\.\.\. $target\$" <<<"$available"; then
             targets+=(--target "$target")
         fi
@@ -36,8 +36,8 @@ for build in "${builds[@]}"; do
     fi
     cmake --build "$build" -j "$JOBS" "${targets[@]}"
     for extra in "" "-extension MIT-SHM"; do
-        echo "--- $(basename "$build"): virtual display 1280x1024x24 ${extra:-with MIT-SHM}"
-        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset $extra" \
+        echo "--- $(basename "$build"): virtual display 2560x1600x24 ${extra:-with MIT-SHM}"
+        xvfb-run -a -s "-screen 0 2560x1600x24 -noreset $extra" \
             ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -R '^X11'
     done
 done

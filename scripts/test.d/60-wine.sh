@@ -67,5 +67,6 @@ cmake --build "$BUILD" -j "$JOBS"
 # The DLL under test is the delivered one: same sources, compiler and flags.
 bash "$ROOT/scripts/check-windows-module.sh" "$BUILD/PLOMIR.vst3/Contents/x86_64-win/PLOMIR.vst3"
 
-# A 24-bit screen large enough for two editor frames; xvfb-run's default is 8-bit.
-exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" --inside-display
+# A 24-bit screen large enough for two editor frames and one at twice the size;
+# xvfb-run's default is 8-bit.
+exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "${BASH_SOURCE[0]}" --inside-display

@@ -40,6 +40,8 @@ PlatformWindow* createPlatformWindow(void* parent, EditorCallbacks* callbacks, i
         return nullptr;
     }
     ++fakePlatform.created;
+    fakePlatform.windowWidth = width;
+    fakePlatform.windowHeight = height;
     fakePlatform.lastWindow = new PlatformWindow{callbacks};
     return fakePlatform.lastWindow;
 }
@@ -50,8 +52,24 @@ void destroyPlatformWindow(PlatformWindow* window) {
     delete window;
 }
 
-void presentCanvas(PlatformWindow* window, const uint32_t* pixels, int32_t, int32_t) {
+bool resizePlatformWindow(PlatformWindow*, int32_t width, int32_t height) {
+    if (fakePlatform.failNextResize) {
+        fakePlatform.failNextResize = false;
+        return false;
+    }
+    ++fakePlatform.resized;
+    fakePlatform.windowWidth = width;
+    fakePlatform.windowHeight = height;
+    return true;
+}
+
+void presentCanvas(PlatformWindow* window, const uint32_t* pixels, int32_t width, int32_t height) {
     ++fakePlatform.presented;
+    fakePlatform.lastPresentWidth = width;
+    fakePlatform.lastPresentHeight = height;
+    if (pixels != nullptr && width > 0 && height > 0) {
+        fakePlatform.lastPresentCorner = pixels[static_cast<int64_t>(width) * height - 1];
+    }
     fakePlatform.lastPixels = pixels;
     fakePlatform.lastPresentWindow = window;
 }

@@ -13,7 +13,9 @@ struct FakePlatformLog {
     int32_t destroyed;
     int32_t presented;
     int32_t polled;
+    int32_t resized;
     bool failNextCreate;
+    bool failNextResize;
     void* lastParent;
     EditorCallbacks* lastCallbacks;
     int32_t lastWidth;
@@ -21,6 +23,12 @@ struct FakePlatformLog {
     PlatformWindow* lastWindow;
     const uint32_t* lastPixels;
     PlatformWindow* lastPresentWindow;
+    int32_t lastPresentWidth;
+    int32_t lastPresentHeight;
+    uint32_t lastPresentCorner;  // read, so a stale block shows under the sanitizers
+    // The window's size: from its creation, then from every resize it took.
+    int32_t windowWidth;
+    int32_t windowHeight;
 };
 
 extern FakePlatformLog fakePlatform;

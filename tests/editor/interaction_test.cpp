@@ -245,9 +245,9 @@ TEST_F(InteractionTest, WheelMakesOneCompleteEditOverKnobsAndTheSliderStrip) {
 
     handler.calls.clear();
     const int32_t before = presents();
-    window->mouseWheel(339, 295, 1.0);  // the gesture field ignores the wheel but still redraws
+    window->mouseWheel(339, 295, 1.0);  // the gesture field ignores the wheel; the frame stays as it is
     EXPECT_TRUE(handler.calls.empty());
-    EXPECT_EQ(presents(), before + 1);
+    EXPECT_EQ(presents(), before);
 
     const double mix = value(kParamMix);
     click(400, 610);  // the same point is outside the Mix click area

@@ -55,15 +55,18 @@ TEST_F(ViewTest, TablesOpenTheBlockInFaceOrderFollowedByTheCount) {
     EXPECT_EQ(offsetOf(static_cast<IPlugView*>(view)), 0);
     EXPECT_EQ(offsetOf(static_cast<Linux::ITimerHandler*>(view)), 1 * static_cast<std::ptrdiff_t>(sizeof(void*)));
     EXPECT_EQ(offsetOf(static_cast<Linux::IEventHandler*>(view)), 2 * static_cast<std::ptrdiff_t>(sizeof(void*)));
-    EXPECT_EQ(offsetOf(static_cast<EditorCallbacks*>(view)), 3 * static_cast<std::ptrdiff_t>(sizeof(void*)));
-    EXPECT_EQ(offsetOf(&view->refCount), 4 * static_cast<std::ptrdiff_t>(sizeof(void*)));
+    EXPECT_EQ(offsetOf(static_cast<Steinberg::IPlugViewContentScaleSupport*>(view)),
+              3 * static_cast<std::ptrdiff_t>(sizeof(void*)));
+    EXPECT_EQ(offsetOf(static_cast<EditorCallbacks*>(view)), 4 * static_cast<std::ptrdiff_t>(sizeof(void*)));
+    EXPECT_EQ(offsetOf(&view->refCount), 5 * static_cast<std::ptrdiff_t>(sizeof(void*)));
 }
 
 TEST_F(ViewTest, QueryInterfaceAnswersTheSameOnEveryFace) {
     IPlugView* plugView = view;
     Linux::ITimerHandler* timer = view;
     Linux::IEventHandler* events = view;
-    FUnknown* faces[] = {plugView, timer, events};
+    Steinberg::IPlugViewContentScaleSupport* scale = view;
+    FUnknown* faces[] = {plugView, timer, events, scale};
     struct Case {
         const Steinberg::TUID& iid;
         FUnknown* expected;
@@ -73,6 +76,7 @@ TEST_F(ViewTest, QueryInterfaceAnswersTheSameOnEveryFace) {
         {iid::kIPlugView, plugView},
         {iid::kITimerHandler, timer},
         {iid::kIEventHandler, events},
+        {iid::kIPlugViewContentScaleSupport, scale},
     };
     int32_t count = 1;
     for (FUnknown* face : faces) {
@@ -91,10 +95,8 @@ TEST_F(ViewTest, QueryInterfaceAnswersTheSameOnEveryFace) {
         EXPECT_EQ(view->refCount.load(), count);
     }
     // The faces share one count: releasing through any of them reaches the view.
-    for (int32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(faces[i % 3]->release(), static_cast<Steinberg::uint32>(--count));
-        EXPECT_EQ(faces[(i + 1) % 3]->release(), static_cast<Steinberg::uint32>(--count));
-        EXPECT_EQ(faces[(i + 2) % 3]->release(), static_cast<Steinberg::uint32>(--count));
+    for (int32_t i = 0; i < 5; ++i) {
+        for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(faces[(i + k) % 4]->release(), static_cast<Steinberg::uint32>(--count));
     }
     EXPECT_EQ(view->addRef(), 2u);
     EXPECT_EQ(view->release(), 1u);
@@ -167,7 +169,9 @@ TEST_F(ViewTest, AFailedWindowLeavesTheViewUnattachedAndReadyToRetry) {
     EXPECT_EQ(view->canvas.pixels, pixels);
 }
 
-TEST_F(ViewTest, TimerAndEventFacesPollTheWindowAndTheTimerRepaints) {
+// The timer pushes a frame only when it would differ from the one shown; a
+// window that lost its surface always gets the frame again.
+TEST_F(ViewTest, TimerAndEventFacesPollTheWindowAndTheTimerRepaintsWhatChanged) {
     view->onTimer();
     view->onFDIsSet(3);
     EXPECT_EQ(fakePlatform.polled, 0);
@@ -176,57 +180,20 @@ TEST_F(ViewTest, TimerAndEventFacesPollTheWindowAndTheTimerRepaints) {
     ASSERT_EQ(view->attached(&parentWindow, kHostWindowType), kResultOk);
     view->onTimer();
     EXPECT_EQ(fakePlatform.polled, 1);
+    EXPECT_EQ(fakePlatform.presented, 1);
+    EXPECT_EQ(controller->setParamNormalized(kParamTexture, 0.9), kResultOk);
+    view->onTimer();
     EXPECT_EQ(fakePlatform.presented, 2);
     view->onFDIsSet(3);
-    EXPECT_EQ(fakePlatform.polled, 2);
+    EXPECT_EQ(fakePlatform.polled, 3);
     EXPECT_EQ(fakePlatform.presented, 2);
     fakePlatform.lastCallbacks->paint();
     EXPECT_EQ(fakePlatform.presented, 3);
+    fakePlatform.lastCallbacks->tick();
+    EXPECT_EQ(fakePlatform.presented, 3);
 }
 
-TEST_F(ViewTest, FixedSizeAndItsResultCodes) {
-    ViewRect size{7, 7, 7, 7};
-    EXPECT_EQ(view->getSize(&size), kResultOk);
-    EXPECT_EQ(size.left, 0);
-    EXPECT_EQ(size.top, 0);
-    EXPECT_EQ(size.right, 1024);
-    EXPECT_EQ(size.bottom, 680);
-    EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
-
-    struct Constraint {
-        ViewRect in, out;
-    };
-    const Constraint constraints[] = {
-        {{10, 20, 300, 300}, {10, 20, 1034, 700}},
-        {{-5, -6, 0, 0}, {-5, -6, 1019, 674}},
-        {{INT32_MAX, INT32_MAX, 0, 0}, {INT32_MAX - 1024, INT32_MAX - 680, INT32_MAX, INT32_MAX}},
-    };
-    for (const Constraint& c : constraints) {
-        ViewRect rect = c.in;
-        EXPECT_EQ(view->checkSizeConstraint(&rect), kResultOk);
-        EXPECT_EQ(rect.left, c.out.left);
-        EXPECT_EQ(rect.top, c.out.top);
-        EXPECT_EQ(rect.right, c.out.right);
-        EXPECT_EQ(rect.bottom, c.out.bottom);
-    }
-    EXPECT_EQ(view->checkSizeConstraint(nullptr), kInvalidArgument);
-
-    struct Resize {
-        ViewRect rect;
-        Steinberg::tresult result;
-    };
-    const Resize resizes[] = {
-        {{100, 50, 1124, 730}, kResultOk},
-        {{0, 0, 1024, 680}, kResultOk},
-        {{0, 0, 800, 600}, kResultFalse},
-        {{0, 0, 1024, 681}, kResultFalse},
-        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, kResultFalse},
-        {{INT32_MAX, 0, INT32_MIN + 1023, 680}, kResultFalse},
-    };
-    for (Resize r : resizes) EXPECT_EQ(view->onSize(&r.rect), r.result) << r.rect.left << "," << r.rect.right;
-    EXPECT_EQ(view->onSize(nullptr), kResultFalse);
-
-    EXPECT_EQ(view->canResize(), kResultFalse);
+TEST_F(ViewTest, KeysAndFocus) {
     EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
     EXPECT_EQ(view->onKeyUp('a', 0, 0), kResultFalse);
     EXPECT_EQ(view->onFocus(true), kResultOk);

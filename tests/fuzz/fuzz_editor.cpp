@@ -1,21 +1,24 @@
 // The editor as a host and a user drive it: a view from the controller's
 // createView, attached to the test window layer, then any sequence of mouse
-// presses, moves, releases, wheel notches, double clicks, key and size calls,
-// timer ticks, host edits (setParamNormalized with any double), stored
+// presses, moves, releases, wheel notches, double clicks, key, size and
+// content-scale calls, timer ticks, host edits (setParamNormalized with any double), stored
 // states (setComponentState), detaching and attaching again.
 //
 // Properties: every performEdit lies between a beginEdit and an endEdit of the
 // same id, with a value in [0, 1]; an edit is not begun twice; group edits
 // nest; nothing is left open once the view is gone; the controller's values
-// stay in [0, 1]; the frame renders (every paint presents the canvas, whose
+// stay in [0, 1]; every size the view answers is an editor size; the frame
+// renders (every paint presents the canvas, whose
 // pixels have a zero top byte).
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "controller/material_controller.h"
 #include "editor/draw/canvas.h"
+#include "editor/draw/editor_size.h"
 #include "editor/material_view.h"
 #include "module/interface_ids.h"
 #include "params/param_table.h"
@@ -198,15 +201,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     ViewRect rect = anyRect(in);
                     view->onSize(in.u8() % 8 == 0 ? nullptr : &rect);
                     ViewRect asked = anyRect(in);
+                    const ViewRect before = asked;
                     if (view->checkSizeConstraint(&asked) == kResultOk) {
-                        CHECK(static_cast<int64_t>(asked.right) - asked.left == kEditorWidth &&
-                                  static_cast<int64_t>(asked.bottom) - asked.top == kEditorHeight,
-                              "checkSizeConstraint answers the fixed size");
+                        const int64_t w = static_cast<int64_t>(asked.right) - asked.left;
+                        const int64_t h = static_cast<int64_t>(asked.bottom) - asked.top;
+                        CHECK(isEditorSize(w, h), "checkSizeConstraint answers an editor size");
+                        CHECK((asked.left == before.left || asked.left == INT32_MAX - w) &&
+                                  (asked.top == before.top || asked.top == INT32_MAX - h),
+                              "checkSizeConstraint keeps the origin where the size fits");
                     }
                     ViewRect got{};
-                    CHECK(view->getSize(&got) == kResultOk && got.right - got.left == kEditorWidth &&
-                              got.bottom - got.top == kEditorHeight,
-                          "getSize answers the fixed size");
+                    CHECK(view->getSize(&got) == kResultOk && isEditorSize(got.right - got.left, got.bottom - got.top),
+                          "getSize answers an editor size");
+                    if (in.flag()) {
+                        // Up to about 1.4x, so a frame stays cheap enough to explore.
+                        const uint8_t pick = in.u8();
+                        const float factor = pick == 255 ? std::numeric_limits<float>::quiet_NaN() : 0.75f + (pick % 64) / 100.0f;
+                        void* face = nullptr;
+                        CHECK(view->queryInterface(iid::kIPlugViewContentScaleSupport, &face) == kResultOk,
+                              "the view takes a content scale");
+                        auto* scale = static_cast<IPlugViewContentScaleSupport*>(face);
+                        const tresult r = scale->setContentScaleFactor(factor);
+                        CHECK(r == ((factor >= 1.0f && factor <= 4.0f) ? kResultTrue : kResultFalse),
+                              "a content scale from 1 to 4 is taken");
+                        scale->release();
+                    }
                     break;
                 }
                 case 5:
@@ -237,7 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t* pixels = fakePlatform.lastPixels;
         CHECK(pixels != nullptr, "the frame has pixels");
         uint32_t high = 0;
-        for (int32_t k = 0; k < kEditorWidth * kEditorHeight; ++k) high |= pixels[k];
+        const int64_t count = static_cast<int64_t>(fakePlatform.lastPresentWidth) * fakePlatform.lastPresentHeight;
+        for (int64_t k = 0; k < count; ++k) high |= pixels[k];
         CHECK((high & 0xFF000000u) == 0, "every pixel is 0x00RRGGBB");
     }
     timer->release();

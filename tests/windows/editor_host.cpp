@@ -11,10 +11,12 @@
 
 #include "editor/draw/canvas.h"
 #include "editor/draw/editor_frame.h"
+#include "editor/draw/scaled_frame.h"
 #include "editor/draw/knob.h"
 #include "params/param_table.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tests/support/module_loader.h"
 #include "tests/windows/module_image.h"
@@ -107,9 +109,9 @@ void registerHostFrameClass() {
 }
 
 // A top-level window whose client area holds the editor, placed at (x, y).
-HWND createHostFrame(int x, int y) {
+HWND createHostFrame(int x, int y, int width = kWidth, int height = kHeight) {
     registerHostFrameClass();
-    RECT r{0, 0, kWidth, kHeight};
+    RECT r{0, 0, width, height};
     AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
     HWND frame = CreateWindowExW(0, kHostFrameClass, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y,
                                  r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr),
@@ -136,14 +138,14 @@ void pumpMessages(DWORD milliseconds) {
 
 // What the window shows, as 0x00RRGGBB words, read with GetDC + BitBlt into a
 // top-down 32-bit DIB section.
-std::vector<uint32_t> readWindowPixels(HWND window) {
+std::vector<uint32_t> readWindowPixels(HWND window, int width = kWidth, int height = kHeight) {
     std::vector<uint32_t> pixels;
     HDC source = GetDC(window);
     if (!source) return pixels;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -152,10 +154,10 @@ std::vector<uint32_t> readWindowPixels(HWND window) {
     HDC memory = CreateCompatibleDC(source);
     if (dib && memory && bits) {
         HGDIOBJ old = SelectObject(memory, dib);
-        if (BitBlt(memory, 0, 0, kWidth, kHeight, source, 0, 0, SRCCOPY)) {
+        if (BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY)) {
             GdiFlush();
             const auto* words = static_cast<const uint32_t*>(bits);
-            pixels.assign(words, words + kWidth * kHeight);
+            pixels.assign(words, words + static_cast<size_t>(width) * height);
             for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
         }
         SelectObject(memory, old);
@@ -173,11 +175,14 @@ struct FrameState {
     int32_t lastMouseY = 0;
 };
 
-std::vector<uint32_t> referenceFrame(const double* values, const FrameState& s) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-    plomir::Canvas canvas{pixels.data(), kWidth, kHeight};
+// The frame at the editor's size; the state's mouse is in layout pixels.
+std::vector<uint32_t> referenceFrame(const double* values, const FrameState& s, int width = kWidth,
+                                     int height = kHeight) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    std::vector<uint32_t> scratch(static_cast<size_t>(plomir::scaledFrameScratchPixels(width, height)));
+    plomir::Canvas canvas{pixels.data(), width, height};
     plomir::EditorViewState state{values, s.listOpen, s.dragTarget, s.lastMouseX, s.lastMouseY};
-    plomir::renderEditor(canvas, state);
+    plomir::renderEditorScaled(canvas, scratch.data(), state);
     for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
     return pixels;
 }
@@ -191,8 +196,8 @@ std::vector<uint32_t> referenceFrame(const double* values, const FrameState& s) 
         if (shown[i] != expected[i] && differing++ == 0) first = i;
     }
     if (differing == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ; first at (" << first % kWidth << ", "
-                                         << first / kWidth << "): window " << std::hex << shown[first]
+    return ::testing::AssertionFailure() << differing << " pixels differ; first at index " << first
+                                         << ": window " << std::hex << shown[first]
                                          << ", renderer " << expected[first];
 }
 
@@ -287,12 +292,12 @@ protected:
     // Runs the message loop until the window shows the frame the renderer
     // draws from the controller's values and the given state, or two seconds
     // (some sixty timer ticks) have passed on a busy machine.
-    ::testing::AssertionResult showsFrame(const FrameState& state) {
-        const std::vector<uint32_t> expected = referenceFrame(values().data(), state);
+    ::testing::AssertionResult showsFrame(const FrameState& state, int width = kWidth, int height = kHeight) {
+        const std::vector<uint32_t> expected = referenceFrame(values().data(), state, width, height);
         ::testing::AssertionResult result = ::testing::AssertionFailure();
         for (int waited = 0; waited < 2000 && !result; waited += 40) {
             pumpMessages(40);
-            result = samePixels(readWindowPixels(surface), expected);
+            result = samePixels(readWindowPixels(surface, width, height), expected);
         }
         return result;
     }
@@ -501,6 +506,54 @@ TEST_F(EditorHost, AttachWithoutPixelMemoryReportsOutOfMemoryAndCanBeRetried) {
     }
     attach();
     EXPECT_TRUE(showsFrame({}));
+}
+
+// The host's content scale and its own resizes: the child window takes the
+// size, every frame is drawn and shown at it, and input maps back to the
+// layout. The frame window is made large enough first, as a host does.
+TEST_F(EditorHost, ContentScaleAndResizesReachTheSurfaceItsPixelsAndItsInput) {
+    HWND large = createHostFrame(0, 0, 2048, 1360);
+    ASSERT_NE(large, nullptr);
+    DestroyWindow(frame);
+    frame = large;
+    attach();
+    IPlugViewContentScaleSupport* scale = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport_iid, reinterpret_cast<void**>(&scale)), kResultOk);
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), kResultTrue);
+    RECT client{};
+    GetClientRect(surface, &client);
+    EXPECT_EQ(client.right, 2048);
+    EXPECT_EQ(client.bottom, 1360);
+    EXPECT_TRUE(showsFrame({}, 2048, 1360));
+
+    // Hardness, 100 window pixels up at 2x: 50 layout pixels.
+    const plomir::KnobSpec& knob = plomir::kKnobLayout[0];
+    const double start = value(knob.paramId);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, 2 * knob.centerX, 2 * knob.centerY);
+    send(WM_MOUSEMOVE, MK_LBUTTON, 2 * knob.centerX, 2 * knob.centerY - 100);
+    const double moved = start + 50 * 0.004;
+    EXPECT_EQ(value(knob.paramId), moved);
+
+    // A resize while the button is held and the timer runs: the drag goes on in layout pixels.
+    pumpMessages(100);
+    ViewRect smaller{0, 0, 1536, 1020};
+    ASSERT_EQ(view->onSize(&smaller), kResultOk);
+    GetClientRect(surface, &client);
+    EXPECT_EQ(client.right, 1536);
+    pumpMessages(100);
+    send(WM_MOUSEMOVE, MK_LBUTTON, 1127, 224);  // layout (751, 149)
+    send(WM_LBUTTONUP, 0, 1127, 224);
+    EXPECT_EQ(handler.calls, (std::vector<Call>{began(knob.paramId), performed(knob.paramId, moved),
+                                                performed(knob.paramId, moved), ended(knob.paramId)}));
+    EXPECT_TRUE(showsFrame({false, -1, 751, 149}, 1536, 1020));
+
+    ViewRect unit{0, 0, kWidth, kHeight};
+    ASSERT_EQ(view->onSize(&unit), kResultOk);
+    GetClientRect(surface, &client);
+    EXPECT_EQ(client.right, kWidth);
+    EXPECT_EQ(client.bottom, kHeight);
+    EXPECT_TRUE(showsFrame({false, -1, 751, 149}));
+    scale->release();
 }
 
 }  // namespace

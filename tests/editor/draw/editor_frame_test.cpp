@@ -120,11 +120,12 @@ TEST_F(EditorFrameTest, CustomFlagFollowsTheSelectedPreset) {
   const double rowFour = 4.0 / 7.0;
   const Case cases[] = {
       {"preset values", 0, kParamMix, keep, false},
-      {"mix +2e-8", 0, kParamMix, 0.62 + 2e-8, true},
-      {"mix +5e-9", 0, kParamMix, 0.62 + 5e-9, false},
-      {"output -2e-8", 0, kParamOutput, 0.75 - 2e-8, true},
+      {"mix +2e-6", 0, kParamMix, 0.62 + 2e-6, true},
+      {"mix +5e-7", 0, kParamMix, 0.62 + 5e-7, false},
+      {"mix through a float", 0, kParamMix, static_cast<float>(0.62), false},
+      {"output -2e-6", 0, kParamOutput, 0.75 - 2e-6, true},
       {"hold shape", 0, kParamHoldShape, 1.0, true},
-      {"audio reactivity", 0, kParamAudioReactivity, 0.44 + 1e-7, true},
+      {"audio reactivity", 0, kParamAudioReactivity, 0.44 + 2e-6, true},
       {"bypass only", 0, kParamBypass, 1.0, false},
       {"repair now only", 0, kParamRepairNow, 1.0, false},
       {"row 0 values, material 0.5", 0, kParamMaterialPreset, 0.5, true},

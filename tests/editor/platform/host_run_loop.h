@@ -56,8 +56,13 @@ public:
     }
     Steinberg::uint32 PLUGIN_API addRef() override { return static_cast<Steinberg::uint32>(++refs); }
     Steinberg::uint32 PLUGIN_API release() override { return static_cast<Steinberg::uint32>(--refs); }
-    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect*) override {
-        return Steinberg::kResultFalse;
+    // A host that can resize its editor window sets this; without it every
+    // request is refused.
+    std::function<Steinberg::tresult(Steinberg::IPlugView*, Steinberg::ViewRect*)> onResizeView;
+
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* rect) override {
+        if (!onResizeView || !view || !rect) return Steinberg::kResultFalse;
+        return onResizeView(view, rect);
     }
 
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,

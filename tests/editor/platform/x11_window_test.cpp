@@ -49,6 +49,7 @@ public:
     void mouseMove(int32_t x, int32_t y, bool shift) override { calls.push_back({'m', x, y, shift, false, 0.0}); }
     void mouseUp(int32_t x, int32_t y) override { calls.push_back({'u', x, y, false, false, 0.0}); }
     void mouseWheel(int32_t x, int32_t y, double steps) override { calls.push_back({'w', x, y, false, false, steps}); }
+    void tick() override {}
 };
 
 constexpr int32_t kWidth = 1024;
@@ -250,6 +251,55 @@ TEST_F(X11WindowTest, PresentedPixelsReadBackUnchanged) {
     }
     presentCanvas(window, pixels.data(), kWidth, kHeight);
     EXPECT_EQ(test.countMismatches(child(), pixels.data(), kWidth, kHeight), 0);
+}
+
+// A pattern no scaling of another size reproduces, so a buffer left at the
+// old size or pixels of an earlier frame show as mismatches.
+std::vector<uint32_t> patternOfSize(int32_t width, int32_t height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(x * 131 + y * 71 + width) & 0xFFFFFFu;
+        }
+    }
+    return pixels;
+}
+
+TEST_F(X11WindowTest, ResizeGivesTheWindowAndItsBufferTheNewSize) {
+    // The host grows its window first, as it does before it calls onSize.
+    XResizeWindow(test.display, parent, 2100, 1400);
+    XSync(test.display, False);
+    struct Case {
+        int32_t width, height;
+    };
+    for (const Case c : {Case{2048, 1360}, Case{1536, 1020}, Case{2048, 1360}, Case{kWidth, kHeight}}) {
+        SCOPED_TRACE(c.width);
+        ASSERT_TRUE(resizePlatformWindow(window, c.width, c.height));
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(test.display, child(), &attributes));
+        EXPECT_EQ(attributes.width, c.width);
+        EXPECT_EQ(attributes.height, c.height);
+        const std::vector<uint32_t> pixels = patternOfSize(c.width, c.height);
+        presentCanvas(window, pixels.data(), c.width, c.height);
+        EXPECT_EQ(test.countMismatches(child(), pixels.data(), c.width, c.height), 0);
+    }
+    // Sizes no window can have change nothing.
+    EXPECT_FALSE(resizePlatformWindow(window, 0, 680));
+    EXPECT_FALSE(resizePlatformWindow(window, 1024, -1));
+    EXPECT_FALSE(resizePlatformWindow(nullptr, 1024, 680));
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(test.display, child(), &attributes));
+    EXPECT_EQ(attributes.width, kWidth);
+    EXPECT_EQ(attributes.height, kHeight);
+    // Input arrives in the window's own pixels, beyond its first size too.
+    ASSERT_TRUE(resizePlatformWindow(window, 2048, 1360));
+    moveTo(1400, 900);
+    moveTo(1500, 1000);
+    EXPECT_TRUE(pumpUntil([&] { return !callbacks.calls.empty() && callbacks.calls.back() == move(1500, 1000); }));
+    callbacks.calls.clear();
+    button(1, true);
+    button(1, false);
+    expectCalls({down(1500, 1000), up(1500, 1000)});
 }
 
 TEST_F(X11WindowTest, DestroyDuringAPressFreesThePointerAndCallsNothing) {
