@@ -13,6 +13,7 @@
 #include "editor/draw/editor_frame.h"
 #include "editor/draw/editor_size.h"
 #include "editor/draw/font.h"
+#include "editor/draw/primitives.h"
 #include "editor/draw/scaled_frame.h"
 #include "params/param_table.h"
 
@@ -154,6 +155,47 @@ TEST(ScaledFrame, TextIsTheLayoutGlyphsInBlocks) {
       }
       EXPECT_EQ(wrong, 0) << "scale " << k << ", font scale " << style.scale;
     }
+  }
+}
+
+// At a scale k a disc is drawn at the canvas's resolution with k times the
+// radius, centred on its layout pixel's block: its widest row is 2kr pixels
+// (2kr + 1 for odd k, whose blocks have a middle pixel), the same on both
+// sides of the centre, and its area is that of the circle; a line's pen is k
+// times as thick and its end points fall between layout pixels.
+TEST(ScaledFrame, DiscsAndPensAreDrawnAtTheCanvasResolution) {
+  for (int32_t k = 2; k <= 4; ++k) {
+    for (int32_t r : {2, 5, 11, 32}) {
+      OwnedCanvas c(100 * k, 100 * k);
+      c.canvas.scale = k;
+      fillDisc(c.canvas, 50, 50, r, 0x123456);
+      int32_t widest = 0, left = 0, right = 0;
+      for (int32_t y = 0; y < c.canvas.height; ++y) {
+        int32_t first = -1, last = -1;
+        for (int32_t x = 0; x < c.canvas.width; ++x) {
+          if (c.at(x, y) != 0x123456) continue;
+          if (first < 0) first = x;
+          last = x;
+        }
+        if (first >= 0 && last - first + 1 > widest) {
+          widest = last - first + 1;
+          left = first;
+          right = last;
+        }
+      }
+      EXPECT_EQ(widest, 2 * k * r + k % 2) << "k " << k << ", r " << r;
+      EXPECT_EQ(left + right, 2 * (50 * k) + k - 1) << "k " << k << ", r " << r;
+      const double area = 3.141592653589793 * k * r * k * r;
+      EXPECT_NEAR(c.count(0x123456), area, area * 0.08) << "k " << k << ", r " << r;
+    }
+    OwnedCanvas line(100 * k, 40 * k);
+    line.canvas.scale = k;
+    drawLine(line.canvas, 10.5, 20.0, 60.75, 20.0, 0x123456, 3);
+    // The pen's top-left corner one layout pixel (k canvas pixels) above and
+    // left of each point: rows 19k to 22k, from trunc(10.5 k) - k to trunc(60.75 k) + 2k.
+    EXPECT_EQ(line.count(0x123456), 3 * k * (static_cast<int32_t>(60.75 * k) - static_cast<int32_t>(10.5 * k) + 3 * k));
+    EXPECT_EQ(line.at(static_cast<int32_t>(10.5 * k) - k, 19 * k), 0x123456u);
+    EXPECT_EQ(line.at(static_cast<int32_t>(60.75 * k) + 2 * k - 1, 22 * k - 1), 0x123456u);
   }
 }
 
