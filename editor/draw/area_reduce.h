@@ -8,9 +8,10 @@ namespace plomir {
 
 // Pixels of work memory areaReduce needs for a target this wide and a source
 // this wide: a table of each target column's taps, one of where runs of
-// source columns end in target columns, and two blended rows.
+// source columns end in target columns, and three source rows reduced along
+// their length.
 inline int64_t areaReduceTablePixels(int32_t targetWidth, int32_t sourceWidth) {
-  return 4 * static_cast<int64_t>(targetWidth) + 3 * static_cast<int64_t>(sourceWidth);
+  return 7 * static_cast<int64_t>(targetWidth) + static_cast<int64_t>(sourceWidth);
 }
 
 // Fills the target with the source (sourceWidth x sourceHeight pixels) reduced
