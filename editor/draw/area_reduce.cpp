@@ -64,50 +64,44 @@ struct LaneBlend {
 };
 #endif
 
-// Rows blended pixel by pixel with two weights (adding to 256). Where both
-// rows agree, which is most of most rows, the pixel is taken as is.
-void blendRows2(uint32_t* out, const uint32_t* a, const uint32_t* b, int64_t width, uint32_t wa, uint32_t wb) {
-  int64_t i = 0;
-#if defined(__SSE2__)
-  const LaneBlend lanes;
-  const __m128i va = _mm_set1_epi16(static_cast<int16_t>(wa)), vb = _mm_set1_epi16(static_cast<int16_t>(wb));
-  for (; i + 4 <= width; i += 4) {
-    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    __m128i result = pa;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(pa, pb)) != 0xFFFF) {
-      __m128i g = _mm_setzero_si128();
-      const __m128i rb = _mm_add_epi16(lanes.weigh(pa, va, g), lanes.weigh(pb, vb, g));
-      result = lanes.finish(rb, g);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
-  }
-#endif
-  for (; i < width; ++i) out[i] = a[i] == b[i] ? a[i] : blend(a[i], b[i], 0, wa, wb, 0);
-}
-
-void blendRows3(uint32_t* out, const uint32_t* a, const uint32_t* b, const uint32_t* c, int64_t width, const uint32_t* w) {
-  int64_t i = 0;
+// Pixels [from, to) of out, which holds row in[0], replaced by the blend of
+// taps rows (weights adding to 256). Where the rows agree, which is most of
+// most rows, the blend is the pixel out already holds, so blocks of sixteen
+// that agree are passed over.
+template <int taps>
+void blendRows(uint32_t* out, const uint32_t* const* in, int64_t from, int64_t to, const uint32_t* w) {
+  const uint32_t* a = in[0];
+  const uint32_t* b = in[1];
+  const uint32_t* c = in[taps - 1];
+  const uint32_t wc = taps > 2 ? w[2] : 0;
+  int64_t i = from;
 #if defined(__SSE2__)
   const LaneBlend lanes;
   const __m128i va = _mm_set1_epi16(static_cast<int16_t>(w[0])), vb = _mm_set1_epi16(static_cast<int16_t>(w[1])),
-                vc = _mm_set1_epi16(static_cast<int16_t>(w[2]));
-  for (; i + 4 <= width; i += 4) {
-    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const __m128i pc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
-    __m128i result = pa;
-    if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(pa, pb), _mm_cmpeq_epi32(pa, pc))) != 0xFFFF) {
-      __m128i g = _mm_setzero_si128();
-      __m128i rb = _mm_add_epi16(lanes.weigh(pa, va, g), lanes.weigh(pb, vb, g));
-      rb = _mm_add_epi16(rb, lanes.weigh(pc, vc, g));
-      result = lanes.finish(rb, g);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+                vc = _mm_set1_epi16(static_cast<int16_t>(wc));
+  const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const auto agree = [&](int64_t at) {
+    const __m128i pa = load(a + at);
+    const __m128i same = _mm_cmpeq_epi32(pa, load(b + at));
+    return taps > 2 ? _mm_and_si128(same, _mm_cmpeq_epi32(pa, load(c + at))) : same;
+  };
+  const auto blend4 = [&](int64_t at) {
+    __m128i g = _mm_setzero_si128();
+    __m128i rb = _mm_add_epi16(lanes.weigh(load(a + at), va, g), lanes.weigh(load(b + at), vb, g));
+    if (taps > 2) rb = _mm_add_epi16(rb, lanes.weigh(load(c + at), vc, g));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), lanes.finish(rb, g));
+  };
+  for (; i + 16 <= to; i += 16) {
+    const __m128i all = _mm_and_si128(_mm_and_si128(agree(i), agree(i + 4)), _mm_and_si128(agree(i + 8), agree(i + 12)));
+    if (_mm_movemask_epi8(all) == 0xFFFF) continue;
+    for (int64_t k = 0; k < 16; k += 4) blend4(i + k);
+  }
+  for (; i + 4 <= to; i += 4) {
+    if (_mm_movemask_epi8(agree(i)) != 0xFFFF) blend4(i);
   }
 #endif
-  for (; i < width; ++i) {
-    out[i] = a[i] == b[i] && a[i] == c[i] ? a[i] : blend(a[i], b[i], c[i], w[0], w[1], w[2]);
+  for (; i < to; ++i) {
+    if (a[i] != b[i] || a[i] != c[i]) out[i] = blend(a[i], b[i], c[i], w[0], w[1], wc);
   }
 }
 
@@ -143,12 +137,16 @@ int64_t runEnd(const uint32_t* row, int64_t x, int64_t width, uint32_t color) {
 }
 
 void fill(uint32_t* out, int64_t count, uint32_t color) {
-  int64_t i = 0;
 #if defined(__SSE2__)
-  const __m128i c = _mm_set1_epi32(static_cast<int32_t>(color));
-  for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
+  // Four at a time, the last four overlapping the ones before.
+  if (count >= 4) {
+    const __m128i c = _mm_set1_epi32(static_cast<int32_t>(color));
+    for (int64_t i = 0; i + 4 < count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 4), c);
+    return;
+  }
 #endif
-  for (; i < count; ++i) out[i] = color;
+  for (int64_t i = 0; i < count; ++i) out[i] = color;
 }
 
 // The first pixel where two rows of equal width differ, width if none.
@@ -174,13 +172,18 @@ int64_t firstDifference(const uint32_t* a, const uint32_t* b, int64_t width) {
 int64_t lastDifference(const uint32_t* a, const uint32_t* b, int64_t width) {
   int64_t i = width;
 #if defined(__SSE2__)
-  for (; i >= 4; i -= 4) {
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i - 4)),
-                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 4))));
-    if (mask != 0xFFFF) return i - 4 + (31 - __builtin_clz(static_cast<unsigned>(~mask) & 0xFFFFu)) / 4;
+  const auto same = [&](int64_t at) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+  };
+  while (i >= 16) {
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(same(i - 16), same(i - 12)), _mm_and_si128(same(i - 8), same(i - 4)));
+    if (_mm_movemask_epi8(all) != 0xFFFF) break;
+    i -= 16;
   }
 #endif
-  while (i > 0 && a[i - 1] == b[i - 1]) --i;
+  while (a[i - 1] == b[i - 1]) --i;
   return i - 1;
 }
 
@@ -300,9 +303,13 @@ void areaReduce(const uint32_t* source, int32_t sourceWidth, int32_t sourceHeigh
   uint32_t* rows = flatEnd + sw;
 
   // Each column's three taps, moved left at the row's end so that all three
-  // lie in the row (the ones past the end have no weight).
+  // lie in the row (the ones past the end have no weight), and flatEnd[x]:
+  // how many columns have all their weight at or before source column x (the
+  // last weighted tap only moves right from column to column).
+  int64_t x = 0;
   for (int64_t i = 0; i < tw; ++i) {
     Taps taps = tapsFor(i, sw, tw);
+    for (const int64_t last = taps.first + taps.count - 1; x < last; ++x) flatEnd[x] = static_cast<uint32_t>(i);
     while (taps.first + 2 >= sw) {
       --taps.first;
       taps.weight[2] = taps.weight[1];
@@ -315,17 +322,7 @@ void areaReduce(const uint32_t* source, int32_t sourceWidth, int32_t sourceHeigh
     entry[2] = taps.weight[1];
     entry[3] = taps.weight[2];
   }
-  // flatEnd[x]: how many columns have all their weight at or before source
-  // column x (the last weighted tap only moves right from column to column).
-  int64_t column = 0;
-  for (int64_t x = 0; x < sw; ++x) {
-    while (column < tw) {
-      const Taps taps = tapsFor(column, sw, tw);
-      if (taps.first + taps.count - 1 > x) break;
-      ++column;
-    }
-    flatEnd[x] = static_cast<uint32_t>(column);
-  }
+  for (; x < sw; ++x) flatEnd[x] = static_cast<uint32_t>(tw);
 
   // Reduced along the rows first, then down the columns: a source row is
   // reduced once however many target rows take it, and down the columns only
@@ -354,17 +351,9 @@ void areaReduce(const uint32_t* source, int32_t sourceWidth, int32_t sourceHeigh
       weight[count++] = taps.weight[t];
     }
     uint32_t* out = target.pixels + j * tw;
-    if (count == 1 || from >= to) {
-      std::memcpy(out, in[0], static_cast<size_t>(tw) * sizeof(uint32_t));
-      continue;
-    }
-    std::memcpy(out, in[0], static_cast<size_t>(from) * sizeof(uint32_t));
-    std::memcpy(out + to, in[0] + to, static_cast<size_t>(tw - to) * sizeof(uint32_t));
-    if (count == 2) {
-      blendRows2(out + from, in[0] + from, in[1] + from, to - from, weight[0], weight[1]);
-    } else {
-      blendRows3(out + from, in[0] + from, in[1] + from, in[2] + from, to - from, weight);
-    }
+    std::memcpy(out, in[0], static_cast<size_t>(tw) * sizeof(uint32_t));
+    if (count == 2) blendRows<2>(out, in, from, to, weight);
+    if (count == 3) blendRows<3>(out, in, from, to, weight);
   }
 }
 
