@@ -269,6 +269,35 @@ TEST(ScaledFrame, OtherSizesAndMissingScratchDrawNothing) {
   EXPECT_EQ(c.count(untouched), 1536 * 1020);
 }
 
+// The largest difference of any channel of the reduced source from the exact
+// area mean in doubles; the reduced pixels' top bytes must be 0.
+int32_t worstLevelFromAreaMean(const std::vector<uint32_t>& source, int32_t sw, int32_t sh, int32_t tw, int32_t th) {
+  OwnedCanvas target(tw, th);
+  std::vector<uint32_t> table(static_cast<size_t>(areaReduceTablePixels(tw, sw)));
+  areaReduce(source.data(), sw, sh, target.canvas, table.data());
+  const double sx = static_cast<double>(sw) / tw, sy = static_cast<double>(sh) / th;
+  int32_t worst = 0;
+  for (int32_t j = 0; j < th; ++j) {
+    for (int32_t i = 0; i < tw; ++i) {
+      for (int32_t c = 0; c < 3; ++c) {
+        double sum = 0.0;
+        for (int32_t y = 0; y < sh; ++y) {
+          const double oy = std::min(y + 1.0, (j + 1) * sy) - std::max(static_cast<double>(y), j * sy);
+          if (oy <= 0.0) continue;
+          for (int32_t x = 0; x < sw; ++x) {
+            const double ox = std::min(x + 1.0, (i + 1) * sx) - std::max(static_cast<double>(x), i * sx);
+            if (ox > 0.0) sum += ox * oy * channel(source[y * sw + x], c);
+          }
+        }
+        const int32_t d = std::abs(channel(target.at(i, j), c) - static_cast<int32_t>(sum / (sx * sy) + 0.5));
+        worst = d > worst ? d : worst;
+      }
+      EXPECT_EQ(target.at(i, j) >> 24, 0u);
+    }
+  }
+  return worst;
+}
+
 // Against the exact area mean in doubles, on random pixels: within one level
 // per channel (coverage is counted in 256ths on each axis).
 TEST(AreaReduce, EachPixelIsTheMeanOfTheAreaItCovers) {
@@ -283,30 +312,48 @@ TEST(AreaReduce, EachPixelIsTheMeanOfTheAreaItCovers) {
       seed = seed * 1664525u + 1013904223u;
       p = seed >> 8;
     }
-    OwnedCanvas target(k.tw, k.th);
-    std::vector<uint32_t> table(static_cast<size_t>(areaReduceTablePixels(k.tw, k.sw)));
-    areaReduce(source.data(), k.sw, k.sh, target.canvas, table.data());
-    const double sx = static_cast<double>(k.sw) / k.tw, sy = static_cast<double>(k.sh) / k.th;
-    int32_t worst = 0;
-    for (int32_t j = 0; j < k.th; ++j) {
-      for (int32_t i = 0; i < k.tw; ++i) {
-        for (int32_t c = 0; c < 3; ++c) {
-          double sum = 0.0;
-          for (int32_t y = 0; y < k.sh; ++y) {
-            const double oy = std::min(y + 1.0, (j + 1) * sy) - std::max(static_cast<double>(y), j * sy);
-            if (oy <= 0.0) continue;
-            for (int32_t x = 0; x < k.sw; ++x) {
-              const double ox = std::min(x + 1.0, (i + 1) * sx) - std::max(static_cast<double>(x), i * sx);
-              if (ox > 0.0) sum += ox * oy * channel(source[y * k.sw + x], c);
-            }
-          }
-          const int32_t d = std::abs(channel(target.at(i, j), c) - static_cast<int32_t>(sum / (sx * sy) + 0.5));
-          worst = d > worst ? d : worst;
-        }
-        EXPECT_EQ(target.at(i, j) >> 24, 0u);
+    EXPECT_LE(worstLevelFromAreaMean(source, k.sw, k.sh, k.tw, k.th), 1)
+        << k.sw << "x" << k.sh << " to " << k.tw << "x" << k.th;
+  }
+}
+
+// A picture like the editor's: flat ground, rows repeated, and small marks
+// scattered along the rows, some rows differing from the one above only at
+// their two ends. Rows equal to the one above, and columns where a row equals
+// the one above, are taken from the reduction already made; the result must
+// still be the area mean, within one level.
+TEST(AreaReduce, RepeatedRowsAndScatteredMarksReduceToTheAreaMean) {
+  struct Case {
+    int32_t sw, sh, tw, th;
+  };
+  const Case cases[] = {{256, 96, 192, 64}, {300, 90, 151, 46}, {97, 61, 96, 60}};
+  uint32_t seed = 777;
+  const auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const Case& k : cases) {
+    std::vector<uint32_t> source(static_cast<size_t>(k.sw) * k.sh, 0x0B1016);
+    for (int32_t y = 0; y < k.sh; ++y) {
+      uint32_t* row = source.data() + static_cast<size_t>(y) * k.sw;
+      if (y % 7 == 3) continue;  // kept equal to the row above below
+      for (int32_t mark = 0; mark < 3; ++mark) {
+        const int32_t x = static_cast<int32_t>(next() % static_cast<uint32_t>(k.sw - 4));
+        const uint32_t color = next();
+        for (int32_t w = 0; w < 1 + y % 3; ++w) row[x + w] = color;
+      }
+      if (y % 11 == 5) {
+        row[0] = next();
+        row[k.sw - 1] = next();
       }
     }
-    EXPECT_LE(worst, 1) << k.sw << "x" << k.sh << " to " << k.tw << "x" << k.th;
+    for (int32_t y = 1; y < k.sh; ++y) {
+      if (y % 7 == 3 || y % 5 == 0) {
+        std::copy_n(source.begin() + (y - 1) * k.sw, k.sw, source.begin() + y * k.sw);
+      }
+    }
+    EXPECT_LE(worstLevelFromAreaMean(source, k.sw, k.sh, k.tw, k.th), 1)
+        << k.sw << "x" << k.sh << " to " << k.tw << "x" << k.th;
   }
 }
 
