@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the pictures of the user guide (docs/guide.md) into docs/guide/:
 #   editor.png, editor-list.png    the editor, drawn by plomir snapshot
+#   editor-1.5x.png, editor-2x.png the editor as hosts at 150 and 200 % display scale show it
 #   <material>.png                 per material, a spectrogram of the demo input
 #                                  (top) over its render through that material (bottom)
 #   live.png                       plomir live's window, on a virtual display with a
@@ -26,6 +27,8 @@ mkdir -p "$PICTURES"
 
 "$BUILD/plomir" snapshot -o "$PICTURES/editor.png" >/dev/null
 "$BUILD/plomir" snapshot -o "$PICTURES/editor-list.png" --preset "CRYSTAL BLOOM" --list --pointer 600,250 >/dev/null
+"$BUILD/plomir" snapshot -o "$PICTURES/editor-1.5x.png" --scale 1.5 >/dev/null
+"$BUILD/plomir" snapshot -o "$PICTURES/editor-2x.png" --scale 2 >/dev/null
 
 "$BUILD/plomir" demo --bundle "$BUILD/PLOMIR.vst3" --out "$work" >/dev/null
 sox "$work/demo-input.wav" "$work/input-mono.wav" remix -

@@ -10,6 +10,8 @@
 
 #include "editor/draw/canvas.h"
 #include "editor/draw/editor_frame.h"
+#include "editor/draw/editor_size.h"
+#include "editor/draw/scaled_frame.h"
 #include "params/param_table.h"
 #include "params/param_text.h"
 #include "tools/commands.h"
@@ -24,8 +26,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: plomir snapshot [options] [NAME=TEXT ...]\n"
     "\n"
-    "Writes the editor frame for the given state to a PNG (1024 x 680), drawn by the\n"
-    "plug-in's own renderer.\n"
+    "Writes the editor frame for the given state to a PNG (1024 x 680 unless --scale or\n"
+    "--size), drawn by the plug-in's own renderer.\n"
     "\n"
     "options:\n"
     "  -o, --output FILE    where to write (default editor.png); the file takes its place only\n"
@@ -39,7 +41,11 @@ constexpr const char* kUsage =
     "                       preset (NAME=TEXT alone works the same)\n"
     "  --list               the material list open\n"
     "  --pointer X,Y        pointer position (over 832..885, 41..87 it lights RANDOM)\n"
-    "  --press BUTTON       a held button: random or repair\n";
+    "  --press BUTTON       a held button: random or repair\n"
+    "  --scale F            the editor at a window scale from 1 to 4, e.g. 2 or 1.5:\n"
+    "                       round(1024 F) x round(680 F) pixels\n"
+    "  --size WxH           the editor at a window size, one that a scale gives\n"
+    "                       (e.g. 1536x1020); the pointer stays in 1024 x 680 layout pixels\n";
 
 bool sameTextIgnoringCase(const char* a, const std::string& b) {
   size_t i = 0;
@@ -141,6 +147,41 @@ bool parsePointer(const char* text, int32_t& x, int32_t& y) {
   return true;
 }
 
+// A scale: a whole decimal number in [1, 4] (NaN and infinities refused).
+bool parseScale(const char* text, EditorSize& size) {
+  char* end = nullptr;
+  const double scale = std::strtod(text, &end);
+  if (end == text || *end != 0 || !(scale >= kEditorMinScale && scale <= kEditorMaxScale)) {
+    std::fprintf(stderr, "plomir snapshot: --scale takes a number from 1 to 4, not \"%s\"\n", text);
+    return false;
+  }
+  size = editorSizeForScale(scale);
+  return true;
+}
+
+// WxH of an editor size; any other size is refused with the nearest one named.
+bool parseSize(const char* text, EditorSize& size) {
+  char* end = nullptr;
+  const long long w = std::strtoll(text, &end, 10);
+  const bool hasX = end != text && (*end == 'x' || *end == 'X');
+  const char* second = hasX ? end + 1 : end;
+  const long long h = hasX ? std::strtoll(second, &end, 10) : 0;
+  if (!hasX || end == second || *end != 0) {
+    std::fprintf(stderr, "plomir snapshot: --size needs WxH, e.g. 2048x1360, not \"%s\"\n", text);
+    return false;
+  }
+  if (!isEditorSize(w, h)) {
+    const EditorSize nearest = nearestEditorSize(w, h);
+    std::fprintf(stderr,
+                 "plomir snapshot: %s is not an editor size (1024 x 680 at a scale from 1 to 4, each side "
+                 "rounded); the nearest is %dx%d\n",
+                 text, nearest.width, nearest.height);
+    return false;
+  }
+  size = {static_cast<int32_t>(w), static_cast<int32_t>(h)};
+  return true;
+}
+
 void writeToOutput(png_structp png, png_bytep data, png_size_t size) {
   if (!static_cast<SafeOutput*>(png_get_io_ptr(png))->write(data, size)) png_error(png, "write failed");
 }
@@ -193,6 +234,7 @@ int snapshotCommand(int argc, char** argv) {
   bool listOpen = false;
   int32_t dragTarget = -1;
   int32_t pointerX = -1, pointerY = -1;
+  EditorSize size{kEditorWidth, kEditorHeight};
   const char* output = "editor.png";
   std::string presetFile;
   std::vector<std::pair<uint32_t, double>> edits;
@@ -226,6 +268,10 @@ int snapshotCommand(int argc, char** argv) {
         std::fprintf(stderr, "plomir snapshot: --press takes random or repair, not \"%s\"\n", button.c_str());
         return 2;
       }
+    } else if (arg == "--scale" && hasNext) {
+      if (!parseScale(argv[++i], size)) return 2;
+    } else if (arg == "--size" && hasNext) {
+      if (!parseSize(argv[++i], size)) return 2;
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -256,10 +302,11 @@ int snapshotCommand(int argc, char** argv) {
   }
   for (const auto& [id, v] : edits) values[id] = v;
 
-  std::vector<uint32_t> pixels(static_cast<size_t>(kEditorWidth) * kEditorHeight);
-  Canvas canvas{pixels.data(), kEditorWidth, kEditorHeight};
+  std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height);
+  std::vector<uint32_t> scratch(static_cast<size_t>(scaledFrameScratchPixels(size.width, size.height)));
+  Canvas canvas{pixels.data(), size.width, size.height};
   const EditorViewState state{values, listOpen, dragTarget, pointerX, pointerY};
-  renderEditor(canvas, state);
+  renderEditorScaled(canvas, scratch.empty() ? nullptr : scratch.data(), state);
   std::string error;
   if (!writePng(output, canvas, error)) {
     std::fprintf(stderr, "plomir snapshot: %s\n", error.c_str());

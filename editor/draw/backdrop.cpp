@@ -6,50 +6,66 @@ namespace plomir {
 
 namespace {
 
-bool rowSpan(const BackdropRect& rect, int64_t row, int64_t& x0, int64_t& x1) {
-  return roundedRectRowSpan(rect.x, rect.y, rect.w, rect.h, rect.radius, row, x0, x1);
+struct ScaledRect {
+  PixelRect pixels;
+  uint32_t color;
+};
+
+ScaledRect scaled(const Canvas& canvas, const BackdropRect& rect) {
+  return {roundedRectPixels(canvas, rect.x, rect.y, rect.w, rect.h, rect.radius), rect.color};
 }
 
-void fillBordered(Canvas& canvas, const BackdropRect& outer, const BackdropRect& inner, int64_t row, int64_t a,
+bool rowSpan(const ScaledRect& rect, int64_t row, int64_t& x0, int64_t& x1) {
+  const PixelRect& p = rect.pixels;
+  return roundedRectRowSpan(p.x, p.y, p.w, p.h, p.radius, row, x0, x1);
+}
+
+void fillRow(Canvas& canvas, int64_t row, int64_t a, int64_t b, uint32_t color) {
+  fillPixelSpans(canvas, a, b, row, row + 1, color);
+}
+
+void fillBordered(Canvas& canvas, const ScaledRect& outer, const ScaledRect& inner, int64_t row, int64_t a,
                   int64_t b) {
   int64_t c = 0, d = 0;
   if (rowSpan(inner, row, c, d)) {
-    fillSpansWide(canvas, a, c, row, row + 1, outer.color);
-    fillSpansWide(canvas, c, d, row, row + 1, inner.color);
-    fillSpansWide(canvas, d, b, row, row + 1, outer.color);
+    fillRow(canvas, row, a, c, outer.color);
+    fillRow(canvas, row, c, d, inner.color);
+    fillRow(canvas, row, d, b, outer.color);
   } else {
-    fillSpansWide(canvas, a, b, row, row + 1, outer.color);
+    fillRow(canvas, row, a, b, outer.color);
   }
 }
 
 }  // namespace
 
-void drawBorderedBox(Canvas& canvas, const BackdropRect& outer, const BackdropRect& inner) {
-  const int64_t rowEnd = static_cast<int64_t>(outer.y) + outer.h < canvas.height
-                             ? static_cast<int64_t>(outer.y) + outer.h
-                             : canvas.height;
-  for (int64_t row = outer.y < 0 ? 0 : outer.y; row < rowEnd; ++row) {
+void drawBorderedBox(Canvas& canvas, const BackdropRect& outerRect, const BackdropRect& innerRect) {
+  const ScaledRect outer = scaled(canvas, outerRect), inner = scaled(canvas, innerRect);
+  const int64_t top = outer.pixels.y, bottom = top + outer.pixels.h;
+  const int64_t rowEnd = bottom < canvas.height ? bottom : canvas.height;
+  for (int64_t row = top < 0 ? 0 : top; row < rowEnd; ++row) {
     int64_t a = 0, b = 0;
     if (rowSpan(outer, row, a, b)) fillBordered(canvas, outer, inner, row, a, b);
   }
 }
 
 void drawBackdrop(Canvas& canvas) {
+  ScaledRect rects[5];
+  for (int32_t i = 0; i < 5; ++i) rects[i] = scaled(canvas, kBackdropRects[i]);
+  const ScaledRect body = scaled(canvas, kGestureBody);
   for (int64_t row = 0; row < canvas.height; ++row) {
     int64_t cursor = 0;
     for (int32_t i = 0; i < 5; ++i) {
-      const BackdropRect& rect = kBackdropRects[i];
       int64_t a = 0, b = 0;
-      if (!rowSpan(rect, row, a, b)) continue;
-      fillSpansWide(canvas, cursor, a, row, row + 1, kColorBackground);
+      if (!rowSpan(rects[i], row, a, b)) continue;
+      fillRow(canvas, row, cursor, a, kColorBackground);
       if (i == kBorderedBackdrop) {
-        fillBordered(canvas, rect, kGestureBody, row, a, b);
+        fillBordered(canvas, rects[i], body, row, a, b);
       } else {
-        fillSpansWide(canvas, a, b, row, row + 1, rect.color);
+        fillRow(canvas, row, a, b, rects[i].color);
       }
       cursor = b;
     }
-    fillSpansWide(canvas, cursor, canvas.width, row, row + 1, kColorBackground);
+    fillRow(canvas, row, cursor, canvas.width, kColorBackground);
   }
 }
 

@@ -3,11 +3,13 @@
 namespace plomir {
 
 void putPixel(Canvas& canvas, int32_t x, int32_t y, uint32_t color) {
+  const int32_t k = drawScale(canvas);
+  if (k > 1) return fillSpansWide(canvas, x, static_cast<int64_t>(x) + 1, y, static_cast<int64_t>(y) + 1, color);
   if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
   canvas.pixels[static_cast<int64_t>(y) * canvas.width + x] = color;
 }
 
-void fillSpansWide(Canvas& canvas, int64_t x0, int64_t x1, int64_t y0, int64_t y1, uint32_t color) {
+void fillPixelSpans(Canvas& canvas, int64_t x0, int64_t x1, int64_t y0, int64_t y1, uint32_t color) {
   if (x0 < 0) x0 = 0;
   if (y0 < 0) y0 = 0;
   if (x1 > canvas.width) x1 = canvas.width;
@@ -18,6 +20,13 @@ void fillSpansWide(Canvas& canvas, int64_t x0, int64_t x1, int64_t y0, int64_t y
   for (int64_t y = y0; y < y1; ++y, row += canvas.width) {
     for (int64_t i = 0; i < count; ++i) row[i] = color;
   }
+}
+
+void fillSpansWide(Canvas& canvas, int64_t x0, int64_t x1, int64_t y0, int64_t y1, uint32_t color) {
+  const int32_t k = drawScale(canvas);
+  if (k == 1) return fillPixelSpans(canvas, x0, x1, y0, y1, color);
+  fillPixelSpans(canvas, toCanvasPixels(x0, k), toCanvasPixels(x1, k), toCanvasPixels(y0, k), toCanvasPixels(y1, k),
+                 color);
 }
 
 void fillSpans(Canvas& canvas, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t color) {

@@ -7,11 +7,33 @@ namespace plomir {
 // The editor's pixel block: 0x00RRGGBB, row-major from the top row, rows
 // packed with no padding. Stored little-endian that is blue, green, red, zero,
 // which a top-down 32-bit bitmap takes as is.
+//
+// Drawing calls take layout coordinates; scale is how many canvas pixels one
+// layout pixel spans on each side, so the same calls draw the frame k times
+// larger. Shapes are computed at the canvas's own resolution, not enlarged.
 struct Canvas {
   uint32_t* pixels;
   int32_t width;
   int32_t height;
+  int32_t scale = 1;
 };
+
+inline constexpr int32_t kMaxDrawScale = 4;
+
+// The scale drawing uses: canvas.scale held within [1, kMaxDrawScale].
+inline int32_t drawScale(const Canvas& canvas) {
+  if (canvas.scale > kMaxDrawScale) return kMaxDrawScale;
+  return canvas.scale > 1 ? canvas.scale : 1;
+}
+
+// A layout coordinate in canvas pixels. Coordinates are first held within
+// +-2^40, far beyond any canvas, so the product stays in range.
+inline int64_t toCanvasPixels(int64_t v, int32_t scale) {
+  constexpr int64_t kFar = int64_t{1} << 40;
+  if (v > kFar) v = kFar;
+  if (v < -kFar) v = -kFar;
+  return v * scale;
+}
 
 inline constexpr int32_t kEditorWidth = 1024;
 inline constexpr int32_t kEditorHeight = 680;
@@ -41,10 +63,14 @@ inline constexpr uint32_t kColorListBody = 0x13252D;
 inline constexpr uint32_t kColorListSelected = 0x23423D;
 
 // Every write is clipped to the canvas; nothing outside it is touched.
+// The layout pixel: a scale x scale block.
 void putPixel(Canvas& canvas, int32_t x, int32_t y, uint32_t color);
-// Fills x in [x0, x1) and y in [y0, y1); empty when x1 <= x0 or y1 <= y0.
+// Fills x in [x0, x1) and y in [y0, y1) of the layout; empty when x1 <= x0 or y1 <= y0.
 void fillSpans(Canvas& canvas, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t color);
 // The same with wide bounds, for callers whose sums may leave the 32-bit range.
 void fillSpansWide(Canvas& canvas, int64_t x0, int64_t x1, int64_t y0, int64_t y1, uint32_t color);
+// The same in canvas pixels, whatever the scale: for shapes computed at the
+// canvas's resolution.
+void fillPixelSpans(Canvas& canvas, int64_t x0, int64_t x1, int64_t y0, int64_t y1, uint32_t color);
 
 }  // namespace plomir

@@ -86,9 +86,11 @@ int32_t textLength(const char* text) {
   return n;
 }
 
-void drawText(Canvas& canvas, int32_t x, int32_t y, const char* text, uint32_t color, int32_t scale, int32_t spacing) {
-  if (text == nullptr) return;
-  const int64_t s = scale;
+namespace {
+
+// The text in canvas pixels: blocks of s x s, glyphs spacing apart.
+void drawPixelText(Canvas& canvas, int64_t x, int64_t y, const char* text, uint32_t color, int64_t s,
+                   int64_t spacing) {
   const int64_t advance = 5 * s + spacing;
   const bool rowsInside = s > 0 && y >= 0 && y + 7 * s <= canvas.height;
   int64_t penX = x;
@@ -98,7 +100,7 @@ void drawText(Canvas& canvas, int32_t x, int32_t y, const char* text, uint32_t c
     const uint8_t* rows = kFont5x7 + 7 * g;
     if (rowsInside && penX >= 0 && penX + 5 * s <= canvas.width) {
       // The glyph box lies inside: blocks go straight into the pixel rows.
-      uint32_t* top = canvas.pixels + static_cast<int64_t>(y) * canvas.width + penX;
+      uint32_t* top = canvas.pixels + y * canvas.width + penX;
       for (int32_t r = 0; r < 7; ++r, top += s * canvas.width) {
         const uint32_t bits = rows[r];
         if (bits == 0) continue;
@@ -117,10 +119,18 @@ void drawText(Canvas& canvas, int32_t x, int32_t y, const char* text, uint32_t c
       if (bits == 0) continue;
       const int64_t top = y + r * s;
       for (int32_t k = 0; k < 5; ++k) {
-        if ((bits >> (4 - k)) & 1u) fillSpansWide(canvas, penX + k * s, penX + k * s + s, top, top + s, color);
+        if ((bits >> (4 - k)) & 1u) fillPixelSpans(canvas, penX + k * s, penX + k * s + s, top, top + s, color);
       }
     }
   }
+}
+
+}  // namespace
+
+void drawText(Canvas& canvas, int32_t x, int32_t y, const char* text, uint32_t color, int32_t scale, int32_t spacing) {
+  if (text == nullptr) return;
+  const int64_t k = drawScale(canvas);
+  drawPixelText(canvas, x * k, y * k, text, color, scale * k, spacing * k);
 }
 
 }  // namespace plomir

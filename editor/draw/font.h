@@ -19,7 +19,8 @@ int32_t textWidth(int32_t n, int32_t scale, int32_t spacing);
 // Length of a NUL-terminated text, 0 for null.
 int32_t textLength(const char* text);
 // Draws until the NUL; every character, blank or unknown, advances the pen by
-// 5 * scale + spacing. A null text draws nothing.
+// 5 * scale + spacing. A null text draws nothing. At a canvas scale k every
+// font pixel is a block k times as large, and the spacing k times as wide.
 void drawText(Canvas& canvas, int32_t x, int32_t y, const char* text, uint32_t color, int32_t scale, int32_t spacing);
 
 }  // namespace plomir

@@ -7,13 +7,14 @@
 
 namespace plomir {
 
-// Work pixels a frame of this editor size needs beside its target; 0 = none.
+// Pixels of work memory renderEditorScaled needs beside the target for a target of this
+// editor size (see editor_size.h); 0 where it draws straight into the target.
 int64_t scaledFrameScratchPixels(int32_t width, int32_t height);
 
-// Paints the whole frame at the canvas's size, which is an editor size; at
-// 1024 x 680 it is exactly renderEditor. The mouse in the state is in layout
-// coordinates. Scratch holds scaledFrameScratchPixels of the canvas's size.
-// Allocates nothing.
+// Paints the whole frame at the canvas's own size, which must be an editor size; at
+// 1024 x 680 it is exactly renderEditor. scratch holds scaledFrameScratchPixels(width,
+// height) pixels (null when that is 0). The state's mouse position is in layout (1x)
+// coordinates. Allocates nothing.
 void renderEditorScaled(Canvas& canvas, uint32_t* scratch, const EditorViewState& state);
 
 }  // namespace plomir

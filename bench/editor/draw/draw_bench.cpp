@@ -5,6 +5,8 @@
 
 #include "editor/draw/canvas.h"
 #include "editor/draw/editor_frame.h"
+#include "editor/draw/editor_size.h"
+#include "editor/draw/scaled_frame.h"
 #include "params/param_table.h"
 
 // A whole frame against one plain fill of the same canvas in the same run;
@@ -60,8 +62,27 @@ void BM_RenderBusiest(benchmark::State& state) {
   }
 }
 
+// The default frame at a window scale, against BM_RenderDefault (1x): at 2x it
+// is drawn at twice the resolution, at 1.25x and 1.5x at 2x and then reduced
+// by area, at 2.5x and 3.5x at the whole scale above and reduced.
+void BM_RenderScaled(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0)) / 100.0;
+  const EditorSize size = editorSizeForScale(scale);
+  Frame f;
+  std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height);
+  std::vector<uint32_t> scratch(static_cast<size_t>(scaledFrameScratchPixels(size.width, size.height)) + 1);
+  Canvas canvas{pixels.data(), size.width, size.height};
+  const EditorViewState view{f.values, false, -1, -1, -1};
+  for (auto _ : state) {
+    renderEditorScaled(canvas, scratch.data(), view);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(BM_PlainFill);
 BENCHMARK(BM_RenderDefault);
 BENCHMARK(BM_RenderBusiest);
+BENCHMARK(BM_RenderScaled)->Arg(100)->Arg(125)->Arg(150)->Arg(200)->Arg(250)->Arg(300)->Arg(350)->Arg(400);
 
 }  // namespace

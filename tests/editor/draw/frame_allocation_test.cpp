@@ -2,12 +2,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "editor/draw/canvas.h"
 #include "editor/draw/editor_frame.h"
+#include "editor/draw/scaled_frame.h"
 #include "params/param_table.h"
 
 // Every operator new of this program is counted, so a frame that allocates
@@ -42,6 +44,21 @@ TEST(FrameAllocation, RenderingAllocatesNothing) {
   const int64_t before = allocations.load();
   for (const EditorViewState& state : states) renderEditor(canvas, state);
   EXPECT_EQ(allocations.load(), before);
+}
+
+// Between whole scales too: the reduction works in the caller's scratch block.
+TEST(FrameAllocation, ScaledRenderingAllocatesNothing) {
+  double values[kParamCount] = {};
+  for (uint32_t i = 0; i < kEditableParamCount; ++i) values[i] = kMaterialPresets[5].values[i];
+  const EditorViewState state{values, true, -6, 860, 60};
+  for (const auto& [width, height] : {std::pair{2048, 1360}, std::pair{1536, 1020}, std::pair{3073, 2040}}) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    std::vector<uint32_t> scratch(static_cast<size_t>(scaledFrameScratchPixels(width, height)) + 1);
+    Canvas canvas{pixels.data(), width, height};
+    const int64_t before = allocations.load();
+    renderEditorScaled(canvas, scratch.data(), state);
+    EXPECT_EQ(allocations.load(), before) << width << "x" << height;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,24 +14,28 @@
 
 #include "editor/draw/canvas.h"
 #include "editor/draw/editor_frame.h"
+#include "editor/draw/scaled_frame.h"
 #include "params/param_table.h"
 
 namespace plomir {
 namespace {
 
-// Runs the host tool and returns its exit status.
-int runTool(const std::string& arguments) {
-  const std::string command = std::string("\"") + PLOMIR_TOOL_PATH + "\" snapshot " + arguments + " >/dev/null 2>&1";
+// Runs the host tool and returns its exit status; its error output goes to
+// errors when given.
+int runTool(const std::string& arguments, const std::string& errors = "/dev/null") {
+  const std::string command =
+      std::string("\"") + PLOMIR_TOOL_PATH + "\" snapshot " + arguments + " >/dev/null 2>\"" + errors + "\"";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The PNG's pixels as 0x00RRGGBB, empty unless it is 8-bit RGB of the editor's size.
-std::vector<uint32_t> readPng(const std::string& path) {
+// The PNG's pixels as 0x00RRGGBB, empty unless it is 8-bit RGB of the given size.
+std::vector<uint32_t> readPng(const std::string& path, int32_t width = kEditorWidth, int32_t height = kEditorHeight) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  if (image.width != kEditorWidth || image.height != kEditorHeight || image.format != PNG_FORMAT_RGB) {
+  if (image.width != static_cast<png_uint_32>(width) || image.height != static_cast<png_uint_32>(height) ||
+      image.format != PNG_FORMAT_RGB) {
     png_image_free(&image);
     return {};
   }
@@ -62,6 +68,15 @@ class SnapshotCommandTest : public ::testing::Test {
     return pixels;
   }
 
+  // The frame renderEditorScaled draws at that size.
+  std::vector<uint32_t> renderedAt(const double* values, int32_t width, int32_t height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    std::vector<uint32_t> scratch(static_cast<size_t>(scaledFrameScratchPixels(width, height)) + 1);
+    Canvas canvas{pixels.data(), width, height};
+    renderEditorScaled(canvas, scratch.data(), EditorViewState{values, false, -1, -1, -1});
+    return pixels;
+  }
+
   std::string directory;
   std::string path;
 };
@@ -82,6 +97,40 @@ TEST_F(SnapshotCommandTest, PresetTypedValuesListPointerAndButton) {
   values[kParamOutput] = 0.5;
   values[kParamHoldShape] = 1.0;
   EXPECT_EQ(readPng(path), rendered(values, true, -3, 885, 87));
+}
+
+TEST_F(SnapshotCommandTest, ScaleAndSizeDrawTheScaledFrame) {
+  double values[kParamCount] = {};
+  for (uint32_t i = 0; i < kEditableParamCount; ++i) values[i] = kMaterialPresets[0].values[i];
+  struct Case {
+    const char* option;
+    int32_t width, height;
+  };
+  const Case cases[] = {
+      {"--scale 2", 2048, 1360}, {"--scale 1.5", 1536, 1020}, {"--size 1536x1020", 1536, 1020},
+      {"--size 1025x680", 1025, 680},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(runTool("-o " + path + " " + c.option), 0) << c.option;
+    EXPECT_EQ(readPng(path, c.width, c.height), renderedAt(values, c.width, c.height)) << c.option;
+  }
+}
+
+TEST_F(SnapshotCommandTest, RefusesScalesAndSizesOutsideTheEditorSizes) {
+  const std::string errors = directory + "/errors.txt";
+  const char* refused[] = {"--scale nan",       "--scale 0.99",      "--scale 4.01", "--scale 2x", "--scale inf",
+                           "--size 1000x680",   "--size 2048x1361",  "--size 2048",  "--size x680"};
+  for (const char* option : refused) {
+    EXPECT_EQ(runTool("-o " + path + " " + option, errors), 2) << option;
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << option;
+  }
+  // The message names the value and the nearest size a window can take.
+  EXPECT_EQ(runTool("-o " + path + " --size 2050x1300", errors), 2);
+  std::stringstream message;
+  message << std::ifstream(errors).rdbuf();
+  EXPECT_NE(message.str().find("2050x1300"), std::string::npos) << message.str();
+  EXPECT_NE(message.str().find("nearest is 2022x1343"), std::string::npos) << message.str();
+  std::remove(errors.c_str());
 }
 
 TEST_F(SnapshotCommandTest, RefusesBadArgumentsAndUnwritablePaths) {
