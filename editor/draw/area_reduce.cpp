@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "editor/draw/four_to_three.h"
+#include "editor/draw/pixel_blend.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -36,14 +39,6 @@ Taps tapsFor(int64_t j, int64_t length, int64_t target) {
   return taps;
 }
 
-// The per-channel weighted sum of up to three pixels, weights adding to 256:
-// red and blue share one multiply with green's channel between them empty.
-inline uint32_t blend(uint32_t a, uint32_t b, uint32_t c, uint32_t wa, uint32_t wb, uint32_t wc) {
-  const uint32_t rb = (a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb + (c & 0xFF00FFu) * wc + 0x800080u;
-  const uint32_t g = (a & 0xFF00u) * wa + (b & 0xFF00u) * wb + (c & 0xFF00u) * wc + 0x8000u;
-  return ((rb >> 8) & 0xFF00FFu) | ((g >> 8) & 0xFF00u);
-}
-
 #if defined(__SSE2__)
 // blend on four pixels at once: each 32-bit pixel splits into two 16-bit
 // lanes (blue and red, green and the empty top byte), so one 16-bit multiply
@@ -64,10 +59,10 @@ struct LaneBlend {
 };
 #endif
 
-// Pixels [from, to) of out, which holds row in[0], replaced by the blend of
-// taps rows (weights adding to 256). Where the rows agree, which is most of
-// most rows, the blend is the pixel out already holds, so blocks of sixteen
-// that agree are passed over.
+// Pixels [from, to) of out: the blend of taps rows (weights adding to 256).
+// Where the rows agree, which is most of most rows, the blend is the first
+// row's pixel, so blocks of sixteen that agree are copied. Each pixel is
+// written once: the target is large and written to memory.
 template <int taps>
 void blendRows(uint32_t* out, const uint32_t* const* in, int64_t from, int64_t to, const uint32_t* w) {
   const uint32_t* a = in[0];
@@ -80,28 +75,40 @@ void blendRows(uint32_t* out, const uint32_t* const* in, int64_t from, int64_t t
   const __m128i va = _mm_set1_epi16(static_cast<int16_t>(w[0])), vb = _mm_set1_epi16(static_cast<int16_t>(w[1])),
                 vc = _mm_set1_epi16(static_cast<int16_t>(wc));
   const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  const auto agree = [&](int64_t at) {
-    const __m128i pa = load(a + at);
+  const auto store = [&](int64_t at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v); };
+  const auto agree = [&](__m128i pa, int64_t at) {
     const __m128i same = _mm_cmpeq_epi32(pa, load(b + at));
     return taps > 2 ? _mm_and_si128(same, _mm_cmpeq_epi32(pa, load(c + at))) : same;
   };
-  const auto blend4 = [&](int64_t at) {
+  const auto blend4 = [&](__m128i pa, int64_t at) {
     __m128i g = _mm_setzero_si128();
-    __m128i rb = _mm_add_epi16(lanes.weigh(load(a + at), va, g), lanes.weigh(load(b + at), vb, g));
+    __m128i rb = _mm_add_epi16(lanes.weigh(pa, va, g), lanes.weigh(load(b + at), vb, g));
     if (taps > 2) rb = _mm_add_epi16(rb, lanes.weigh(load(c + at), vc, g));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), lanes.finish(rb, g));
+    return lanes.finish(rb, g);
   };
   for (; i + 16 <= to; i += 16) {
-    const __m128i all = _mm_and_si128(_mm_and_si128(agree(i), agree(i + 4)), _mm_and_si128(agree(i + 8), agree(i + 12)));
-    if (_mm_movemask_epi8(all) == 0xFFFF) continue;
-    for (int64_t k = 0; k < 16; k += 4) blend4(i + k);
+    const __m128i p0 = load(a + i), p1 = load(a + i + 4), p2 = load(a + i + 8), p3 = load(a + i + 12);
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(agree(p0, i), agree(p1, i + 4)), _mm_and_si128(agree(p2, i + 8), agree(p3, i + 12)));
+    if (_mm_movemask_epi8(all) == 0xFFFF) {
+      store(i, p0);
+      store(i + 4, p1);
+      store(i + 8, p2);
+      store(i + 12, p3);
+      continue;
+    }
+    store(i, blend4(p0, i));
+    store(i + 4, blend4(p1, i + 4));
+    store(i + 8, blend4(p2, i + 8));
+    store(i + 12, blend4(p3, i + 12));
   }
   for (; i + 4 <= to; i += 4) {
-    if (_mm_movemask_epi8(agree(i)) != 0xFFFF) blend4(i);
+    const __m128i p = load(a + i);
+    store(i, _mm_movemask_epi8(agree(p, i)) == 0xFFFF ? p : blend4(p, i));
   }
 #endif
   for (; i < to; ++i) {
-    if (a[i] != b[i] || a[i] != c[i]) out[i] = blend(a[i], b[i], c[i], w[0], w[1], wc);
+    out[i] = a[i] == b[i] && a[i] == c[i] ? a[i] : blendPixels(a[i], b[i], c[i], w[0], w[1], wc);
   }
 }
 
@@ -213,7 +220,7 @@ struct ColumnTaps {
       if (i == to) break;
       const uint32_t* entry = table + 4 * i;
       const uint32_t* p = row + entry[0];
-      out[i] = blend(p[0], p[1], p[2], entry[1], entry[2], entry[3]);
+      out[i] = blendPixels(p[0], p[1], p[2], entry[1], entry[2], entry[3]);
       ++i;
     }
   }
@@ -234,73 +241,85 @@ struct ColumnTaps {
   }
 };
 
-// Source rows reduced along their length, held for the target rows that
+// A band of source rows: row y is at pixels + (y - top) * width.
+struct Band {
+  const uint32_t* pixels;
+  int64_t top;
+  int64_t width;
+  const uint32_t* row(int64_t y) const { return pixels + (y - top) * width; }
+};
+
+// Source rows reduced along their length are held for the target rows that
 // share them. A row equal to the one above it shares that row's reduction,
 // and a row that differs takes the one above's outside the columns the
 // change reaches, so each change in the source is reduced once.
-class ReducedRows {
- public:
-  ReducedRows(const uint32_t* source, const ColumnTaps& columns, uint32_t* rows)
-      : source_(source), columns_(columns), rows_(rows) {}
-
-  struct Row {
-    const uint32_t* pixels;
-    int64_t from, to;  // the columns where it differs from the row reduced before it
-  };
-
-  // The reduction of source row y; rows are asked for in rising order, and
-  // those of one target row (at most three) stay valid together.
-  Row at(int64_t y) {
-    const int64_t sw = columns_.sourceWidth, tw = columns_.width;
-    while (last_ < y) {
-      ++last_;
-      const uint32_t* row = source_ + last_ * sw;
-      const int64_t above = slotOf_[(last_ + 2) % 3];
-      const int64_t first = last_ == 0 ? 0 : firstDifference(row, row - sw, sw);
-      if (first == sw) {
-        slotOf_[last_ % 3] = above;
-        continue;
-      }
-      Slot& slot = slots_[next_];
-      uint32_t* out = rows_ + next_ * tw;
-      if (last_ == 0) {
-        slot.from = 0;
-        slot.to = tw;
-      } else {
-        columns_.columnsOver(first, lastDifference(row, row - sw, sw), slot.from, slot.to);
-        const uint32_t* previous = rows_ + above * tw;
-        std::memcpy(out, previous, static_cast<size_t>(slot.from) * sizeof(uint32_t));
-        std::memcpy(out + slot.to, previous + slot.to, static_cast<size_t>(tw - slot.to) * sizeof(uint32_t));
-      }
-      columns_.reduce(out, row, slot.from, slot.to);
-      slotOf_[last_ % 3] = next_;
-      next_ = (next_ + 1) % 3;
-    }
-    const int64_t s = slotOf_[y % 3];
-    return Row{rows_ + s * tw, slots_[s].from, slots_[s].to};
-  }
-
- private:
-  struct Slot {
-    int64_t from = 0, to = 0;
-  };
-  const uint32_t* source_;
-  const ColumnTaps& columns_;
-  uint32_t* rows_;
-  Slot slots_[3];
-  int64_t last_ = -1;
-  int64_t slotOf_[3] = {0, 0, 0};
-  int64_t next_ = 0;
+struct ReducedRow {
+  const uint32_t* pixels;
+  int64_t from, to;  // the columns where it differs from the row reduced before it
 };
+
+// The reduction of source row y; rows are asked for in rising order, and
+// those of one target row (at most three) stay valid together.
+ReducedRow reducedRowAt(AreaReduction& r, const ColumnTaps& columns, const Band& band, int64_t y) {
+  const int64_t sw = r.sourceWidth, tw = r.target->width;
+  while (r.lastReduced < y) {
+    const int64_t at = ++r.lastReduced;
+    const uint32_t* row = band.row(at);
+    const int64_t above = r.slotOf[(at + 2) % 3];
+    const int64_t first = at == 0 ? 0 : firstDifference(row, band.row(at - 1), sw);
+    if (first == sw) {
+      r.slotOf[at % 3] = above;
+      continue;
+    }
+    const int64_t slot = r.nextSlot;
+    uint32_t* out = r.reducedRows + slot * tw;
+    if (at == 0) {
+      r.slotFrom[slot] = 0;
+      r.slotTo[slot] = tw;
+    } else {
+      columns.columnsOver(first, lastDifference(row, band.row(at - 1), sw), r.slotFrom[slot], r.slotTo[slot]);
+      const uint32_t* previous = r.reducedRows + above * tw;
+      const int64_t from = r.slotFrom[slot], to = r.slotTo[slot];
+      std::memcpy(out, previous, static_cast<size_t>(from) * sizeof(uint32_t));
+      std::memcpy(out + to, previous + to, static_cast<size_t>(tw - to) * sizeof(uint32_t));
+    }
+    if (r.fourToThreeColumns) {
+      reduceRowFourToThree(out, row, r.slotFrom[slot], r.slotTo[slot]);
+    } else {
+      columns.reduce(out, row, r.slotFrom[slot], r.slotTo[slot]);
+    }
+    r.slotOf[at % 3] = slot;
+    r.nextSlot = (slot + 1) % 3;
+  }
+  const int64_t s = r.slotOf[y % 3];
+  return ReducedRow{r.reducedRows + s * tw, r.slotFrom[s], r.slotTo[s]};
+}
+
+// The last source row target row j takes with any weight.
+int64_t lastTapRow(const AreaReduction& r, int64_t j) {
+  const Taps taps = tapsFor(j, r.sourceHeight, r.target->height);
+  return taps.first + taps.count - 1;
+}
 
 }  // namespace
 
-void areaReduce(const uint32_t* source, int32_t sourceWidth, int32_t sourceHeight, Canvas& target, uint32_t* table) {
+bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
+                     uint32_t* table) {
   const int64_t sw = sourceWidth, sh = sourceHeight, tw = target.width, th = target.height;
-  if (source == nullptr || target.pixels == nullptr || table == nullptr) return;
-  if (tw < 3 || th < 1 || sw < tw || sw > 2 * tw || sh < th || sh > 2 * th) return;
+  reduction = AreaReduction{};
+  if (target.pixels == nullptr || table == nullptr) return false;
+  if (tw < 3 || th < 1 || sw < tw || sw > 2 * tw || sh < th || sh > 2 * th) return false;
   uint32_t* flatEnd = table + 4 * tw;
-  uint32_t* rows = flatEnd + sw;
+  reduction.target = &target;
+  reduction.sourceWidth = sw;
+  reduction.sourceHeight = sh;
+  reduction.taps = table;
+  reduction.flatEnd = flatEnd;
+  reduction.reducedRows = flatEnd + sw;
+  reduction.fourToThreeColumns = sw * 3 == tw * 4;
+  reduction.fourToThreeRows = reduction.fourToThreeColumns && sh * 3 == th * 4;
+  // Three rows at a time from four need no table.
+  if (reduction.fourToThreeRows) return true;
 
   // Each column's three taps, moved left at the row's end so that all three
   // lie in the row (the ones past the end have no weight), and flatEnd[x]:
@@ -323,14 +342,56 @@ void areaReduce(const uint32_t* source, int32_t sourceWidth, int32_t sourceHeigh
     entry[3] = taps.weight[2];
   }
   for (; x < sw; ++x) flatEnd[x] = static_cast<uint32_t>(tw);
+  return true;
+}
+
+// A band starts at the last row already reduced, which the next row is
+// compared with, and ends at the last row the band's target rows take.
+// At four rows to three, a band holds whole groups of four source rows.
+void areaReduceBandRows(const AreaReduction& reduction, int64_t targetEnd, int64_t& first, int64_t& end) {
+  first = reduction.lastReduced < 0 ? 0 : reduction.lastReduced;
+  end = first;
+  if (reduction.target == nullptr) return;
+  if (targetEnd > reduction.target->height) targetEnd = reduction.target->height;
+  if (reduction.fourToThreeRows) {
+    first = reduction.nextTargetRow / 3 * 4;
+    end = targetEnd > reduction.nextTargetRow ? (targetEnd + 2) / 3 * 4 : first;
+    return;
+  }
+  if (targetEnd > reduction.nextTargetRow) end = lastTapRow(reduction, targetEnd - 1) + 1;
+}
+
+namespace {
+
+// Target rows from the next to targetEnd, rounded up to a whole group of three.
+void reduceRowGroups(AreaReduction& reduction, const Band& band, int64_t targetEnd) {
+  Canvas& target = *reduction.target;
+  int64_t j = reduction.nextTargetRow;
+  for (; j < targetEnd; j += 3) {
+    const int64_t y = j / 3 * 4;
+    const uint32_t* in[4] = {band.row(y), band.row(y + 1), band.row(y + 2), band.row(y + 3)};
+    uint32_t* const out[3] = {rowPixels(target, j), rowPixels(target, j + 1), rowPixels(target, j + 2)};
+    reduceRowsFourToThree(in, out, target.width);
+  }
+  if (j > reduction.nextTargetRow) reduction.nextTargetRow = j;
+}
+
+}  // namespace
+
+void areaReduceBand(AreaReduction& reduction, const uint32_t* pixels, int64_t bandTop, int64_t targetEnd) {
+  if (reduction.target == nullptr || pixels == nullptr) return;
+  Canvas& target = *reduction.target;
+  const int64_t tw = target.width, th = target.height;
+  if (targetEnd > th) targetEnd = th;
+  const Band band{pixels, bandTop, reduction.sourceWidth};
+  if (reduction.fourToThreeRows) return reduceRowGroups(reduction, band, targetEnd);
 
   // Reduced along the rows first, then down the columns: a source row is
   // reduced once however many target rows take it, and down the columns only
   // the pixels where the rows taken differ are blended.
-  const ColumnTaps columns{table, flatEnd, sw, tw};
-  ReducedRows reduced(source, columns, rows);
-  for (int64_t j = 0; j < th; ++j) {
-    const Taps taps = tapsFor(j, sh, th);
+  const ColumnTaps columns{reduction.taps, reduction.flatEnd, reduction.sourceWidth, tw};
+  for (int64_t j = reduction.nextTargetRow; j < targetEnd; ++j) {
+    const Taps taps = tapsFor(j, reduction.sourceHeight, th);
     const uint32_t* in[3] = {nullptr, nullptr, nullptr};
     uint32_t weight[3] = {0, 0, 0};
     int32_t count = 0;
@@ -338,7 +399,7 @@ void areaReduce(const uint32_t* source, int32_t sourceWidth, int32_t sourceHeigh
     // Taps that share a reduced row are one tap with their weights added;
     // each further row differs from the one before it only where it says.
     for (int32_t t = 0; t < taps.count; ++t) {
-      const ReducedRows::Row row = reduced.at(taps.first + t);
+      const ReducedRow row = reducedRowAt(reduction, columns, band, taps.first + t);
       if (count > 0 && in[count - 1] == row.pixels) {
         weight[count - 1] += taps.weight[t];
         continue;
@@ -351,10 +412,20 @@ void areaReduce(const uint32_t* source, int32_t sourceWidth, int32_t sourceHeigh
       weight[count++] = taps.weight[t];
     }
     uint32_t* out = target.pixels + j * tw;
-    std::memcpy(out, in[0], static_cast<size_t>(tw) * sizeof(uint32_t));
+    if (count == 1) from = to = tw;
+    std::memcpy(out, in[0], static_cast<size_t>(from) * sizeof(uint32_t));
     if (count == 2) blendRows<2>(out, in, from, to, weight);
     if (count == 3) blendRows<3>(out, in, from, to, weight);
+    std::memcpy(out + to, in[0] + to, static_cast<size_t>(tw - to) * sizeof(uint32_t));
   }
+  if (targetEnd > reduction.nextTargetRow) reduction.nextTargetRow = targetEnd;
+}
+
+void areaReduce(const uint32_t* source, int32_t sourceWidth, int32_t sourceHeight, Canvas& target, uint32_t* table) {
+  if (source == nullptr) return;
+  AreaReduction reduction;
+  if (!beginAreaReduce(reduction, sourceWidth, sourceHeight, target, table)) return;
+  areaReduceBand(reduction, source, 0, target.height);
 }
 
 }  // namespace plomir

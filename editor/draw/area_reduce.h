@@ -14,12 +14,46 @@ inline int64_t areaReduceTablePixels(int32_t targetWidth, int32_t sourceWidth) {
   return 7 * static_cast<int64_t>(targetWidth) + static_cast<int64_t>(sourceWidth);
 }
 
-// Fills the target with the source (sourceWidth x sourceHeight pixels) reduced
-// by an area filter: each target pixel is the mean, per channel, of the
-// source area it covers, with coverage counted in 256ths on each axis and
-// rounded to the nearest level. Each source side must lie between the
-// target's and twice it, else nothing is drawn. table holds
-// areaReduceTablePixels(target.width, sourceWidth) pixels. Allocates nothing.
+// A reduction handed its source in bands of rows, from the top down, so that
+// the whole source never has to exist at once: beginAreaReduce, then
+// areaReduceBand for each band. The fields are the reduction's own.
+struct AreaReduction {
+  Canvas* target = nullptr;
+  int64_t sourceWidth = 0;
+  int64_t sourceHeight = 0;
+  const uint32_t* taps = nullptr;     // per target column: first source column, three weights
+  const uint32_t* flatEnd = nullptr;  // per source column: target columns wholly at or before it
+  uint32_t* reducedRows = nullptr;    // three source rows reduced along their length
+  bool fourToThreeColumns = false;    // four source columns to three target ones
+  bool fourToThreeRows = false;       // and four rows to three: reduced three rows at a time
+  int64_t nextTargetRow = 0;
+  int64_t lastReduced = -1;  // the last source row reduced along its length
+  int64_t slotOf[3] = {0, 0, 0};
+  int64_t nextSlot = 0;
+  int64_t slotFrom[3] = {0, 0, 0};
+  int64_t slotTo[3] = {0, 0, 0};
+};
+
+// Sets the reduction up to fill the target with the source (sourceWidth x
+// sourceHeight pixels) reduced by an area filter: each target pixel is the
+// mean, per channel, of the source area it covers, with coverage counted in
+// 256ths on each axis and rounded to the nearest level. Each source side must
+// lie between the target's and twice it; false, and nothing to draw, when not.
+// table holds areaReduceTablePixels(target.width, sourceWidth) pixels and the
+// target stays in place until the last band. Allocates nothing.
+bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
+                     uint32_t* table);
+
+// The source rows [first, end) a band must hold for areaReduceBand to fill
+// the target rows before targetEnd that are not yet filled.
+void areaReduceBandRows(const AreaReduction& reduction, int64_t targetEnd, int64_t& first, int64_t& end);
+
+// Fills the target rows before targetEnd that are not yet filled from a band
+// of source rows starting at row bandTop, which must hold the rows
+// areaReduceBandRows names.
+void areaReduceBand(AreaReduction& reduction, const uint32_t* band, int64_t bandTop, int64_t targetEnd);
+
+// The whole source in one band.
 void areaReduce(const uint32_t* source, int32_t sourceWidth, int32_t sourceHeight, Canvas& target, uint32_t* table);
 
 }  // namespace plomir

@@ -41,8 +41,8 @@ void fillBordered(Canvas& canvas, const ScaledRect& outer, const ScaledRect& inn
 void drawBorderedBox(Canvas& canvas, const BackdropRect& outerRect, const BackdropRect& innerRect) {
   const ScaledRect outer = scaled(canvas, outerRect), inner = scaled(canvas, innerRect);
   const int64_t top = outer.pixels.y, bottom = top + outer.pixels.h;
-  const int64_t rowEnd = bottom < canvas.height ? bottom : canvas.height;
-  for (int64_t row = top < 0 ? 0 : top; row < rowEnd; ++row) {
+  const int64_t rowEnd = bottom < rowsEnd(canvas) ? bottom : rowsEnd(canvas);
+  for (int64_t row = top < canvas.top ? canvas.top : top; row < rowEnd; ++row) {
     int64_t a = 0, b = 0;
     if (rowSpan(outer, row, a, b)) fillBordered(canvas, outer, inner, row, a, b);
   }
@@ -52,7 +52,7 @@ void drawBackdrop(Canvas& canvas) {
   ScaledRect rects[5];
   for (int32_t i = 0; i < 5; ++i) rects[i] = scaled(canvas, kBackdropRects[i]);
   const ScaledRect body = scaled(canvas, kGestureBody);
-  for (int64_t row = 0; row < canvas.height; ++row) {
+  for (int64_t row = canvas.top; row < rowsEnd(canvas); ++row) {
     int64_t cursor = 0;
     for (int32_t i = 0; i < 5; ++i) {
       int64_t a = 0, b = 0;

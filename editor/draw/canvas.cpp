@@ -5,18 +5,18 @@ namespace plomir {
 void putPixel(Canvas& canvas, int32_t x, int32_t y, uint32_t color) {
   const int32_t k = drawScale(canvas);
   if (k > 1) return fillSpansWide(canvas, x, static_cast<int64_t>(x) + 1, y, static_cast<int64_t>(y) + 1, color);
-  if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
-  canvas.pixels[static_cast<int64_t>(y) * canvas.width + x] = color;
+  if (x < 0 || y < canvas.top || x >= canvas.width || y >= rowsEnd(canvas)) return;
+  rowPixels(canvas, y)[x] = color;
 }
 
 void fillPixelSpans(Canvas& canvas, int64_t x0, int64_t x1, int64_t y0, int64_t y1, uint32_t color) {
   if (x0 < 0) x0 = 0;
-  if (y0 < 0) y0 = 0;
+  if (y0 < canvas.top) y0 = canvas.top;
   if (x1 > canvas.width) x1 = canvas.width;
-  if (y1 > canvas.height) y1 = canvas.height;
+  if (y1 > rowsEnd(canvas)) y1 = rowsEnd(canvas);
   if (x1 <= x0 || y1 <= y0) return;
   const int64_t count = x1 - x0;
-  uint32_t* row = canvas.pixels + y0 * canvas.width + x0;
+  uint32_t* row = rowPixels(canvas, y0) + x0;
   for (int64_t y = y0; y < y1; ++y, row += canvas.width) {
     for (int64_t i = 0; i < count; ++i) row[i] = color;
   }

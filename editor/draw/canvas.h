@@ -11,12 +11,26 @@ namespace plomir {
 // Drawing calls take layout coordinates; scale is how many canvas pixels one
 // layout pixel spans on each side, so the same calls draw the frame k times
 // larger. Shapes are computed at the canvas's own resolution, not enlarged.
+//
+// A canvas may hold only a band of a taller frame: rows [top, top + height)
+// of it (top >= 0, the band within the frame), pixels holding row top. Drawing calls still take the frame's
+// coordinates, and every row outside the band is clipped as rows outside the
+// frame are, so a band holds exactly those rows of the whole frame.
 struct Canvas {
   uint32_t* pixels;
   int32_t width;
   int32_t height;
   int32_t scale = 1;
+  int32_t top = 0;
 };
+
+// One past the last frame row the canvas holds.
+inline int64_t rowsEnd(const Canvas& canvas) { return static_cast<int64_t>(canvas.top) + canvas.height; }
+
+// The pixels of frame row y, which the canvas must hold.
+inline uint32_t* rowPixels(Canvas& canvas, int64_t y) {
+  return canvas.pixels + (y - canvas.top) * static_cast<int64_t>(canvas.width);
+}
 
 inline constexpr int32_t kMaxDrawScale = 4;
 
@@ -33,6 +47,13 @@ inline int64_t toCanvasPixels(int64_t v, int32_t scale) {
   if (v > kFar) v = kFar;
   if (v < -kFar) v = -kFar;
   return v * scale;
+}
+
+// Whether layout rows [y0, y1), at the canvas's scale, meet the rows it
+// holds: what lies wholly outside them can be passed over unseen.
+inline bool layoutRowsMeet(const Canvas& canvas, int64_t y0, int64_t y1) {
+  const int32_t k = drawScale(canvas);
+  return toCanvasPixels(y1, k) > canvas.top && toCanvasPixels(y0, k) < rowsEnd(canvas);
 }
 
 inline constexpr int32_t kEditorWidth = 1024;

@@ -91,8 +91,9 @@ namespace {
 // The text in canvas pixels: blocks of s x s, glyphs spacing apart.
 void drawPixelText(Canvas& canvas, int64_t x, int64_t y, const char* text, uint32_t color, int64_t s,
                    int64_t spacing) {
+  if (s <= 0 || y + 7 * s <= canvas.top || y >= rowsEnd(canvas)) return;
   const int64_t advance = 5 * s + spacing;
-  const bool rowsInside = s > 0 && y >= 0 && y + 7 * s <= canvas.height;
+  const bool rowsInside = y >= canvas.top && y + 7 * s <= rowsEnd(canvas);
   int64_t penX = x;
   for (const char* p = text; *p != 0; ++p, penX += advance) {
     const int32_t g = glyphIndex(static_cast<uint8_t>(*p));
@@ -100,7 +101,7 @@ void drawPixelText(Canvas& canvas, int64_t x, int64_t y, const char* text, uint3
     const uint8_t* rows = kFont5x7 + 7 * g;
     if (rowsInside && penX >= 0 && penX + 5 * s <= canvas.width) {
       // The glyph box lies inside: blocks go straight into the pixel rows.
-      uint32_t* top = canvas.pixels + y * canvas.width + penX;
+      uint32_t* top = rowPixels(canvas, y) + penX;
       for (int32_t r = 0; r < 7; ++r, top += s * canvas.width) {
         const uint32_t bits = rows[r];
         if (bits == 0) continue;

@@ -12,6 +12,10 @@ void drawKnob(Canvas& canvas, const KnobSpec& spec, double value) {
   const int32_t cy = spec.centerY;
   const int32_t r = spec.radius;
   const uint32_t color = spec.paramId == kParamFracture ? kColorWarn : kColorAccent;
+  // The arc's pen reaches r + 9 above the centre, the value's text ends r + 47
+  // below it: a knob beyond those rows needs no text formatted.
+  const int64_t reach = r < 0 ? -static_cast<int64_t>(r) : r;
+  if (!layoutRowsMeet(canvas, cy - reach - 16, cy + reach + 64)) return;
 
   // The full track, then the value arc over it. The value arc's segments are
   // the track's first segments drawn again, so the track is drawn only past

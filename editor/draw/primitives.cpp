@@ -122,8 +122,8 @@ void fillPixelDisc(Canvas& canvas, int32_t cx, int32_t cy, int32_t r, uint32_t c
   int64_t dyStart = -radius;
   int64_t dyEnd = radius;
   // Only the rows that can land on the canvas are visited.
-  if (dyStart < -static_cast<int64_t>(cy)) dyStart = -static_cast<int64_t>(cy);
-  if (dyEnd > static_cast<int64_t>(canvas.height) - 1 - cy) dyEnd = static_cast<int64_t>(canvas.height) - 1 - cy;
+  if (dyStart < canvas.top - static_cast<int64_t>(cy)) dyStart = canvas.top - static_cast<int64_t>(cy);
+  if (dyEnd > rowsEnd(canvas) - 1 - cy) dyEnd = rowsEnd(canvas) - 1 - cy;
   if (dyEnd < dyStart) return;
   int64_t h = floorSqrt(static_cast<uint64_t>(rr - dyStart * dyStart));
   for (int64_t dy = dyStart; dy <= dyEnd; ++dy) {
@@ -145,8 +145,8 @@ void fillCentredSpan(Canvas& canvas, int64_t row, int64_t c2, int64_t h, uint32_
 bool centredRows(const Canvas& canvas, int64_t c2, int64_t reach, int64_t& first, int64_t& last) {
   first = (c2 - reach) >> 1;
   last = (c2 + reach - 1) >> 1;
-  if (first < 0) first = 0;
-  if (last > static_cast<int64_t>(canvas.height) - 1) last = static_cast<int64_t>(canvas.height) - 1;
+  if (first < canvas.top) first = canvas.top;
+  if (last > rowsEnd(canvas) - 1) last = rowsEnd(canvas) - 1;
   return first <= last;
 }
 
@@ -173,8 +173,8 @@ void pixelRoundedRect(Canvas& canvas, const PixelRect& rect, uint32_t color) {
   if (isRegularRoundedRect(w, h, radius)) {
     // The two bands and four discs form one span per row, so every pixel is
     // written once instead of up to three times.
-    const int64_t rowEnd = y0 + h < canvas.height ? y0 + h : canvas.height;
-    for (int64_t row = y0 < 0 ? 0 : y0; row < rowEnd; ++row) {
+    const int64_t rowEnd = y0 + h < rowsEnd(canvas) ? y0 + h : rowsEnd(canvas);
+    for (int64_t row = y0 < canvas.top ? canvas.top : y0; row < rowEnd; ++row) {
       int64_t a = 0, b = 0;
       roundedRectRowSpan(x, y, w, h, radius, row, a, b);
       fillPixelSpans(canvas, a, b, row, row + 1, color);
@@ -274,7 +274,7 @@ void pixelLine(Canvas& canvas, int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
   // A line whose pen never reaches the canvas changes nothing.
   const int64_t minX = (x0 < x1 ? x0 : x1) - lead, maxX = (x0 < x1 ? x1 : x0) - lead + t;
   const int64_t minY = (y0 < y1 ? y0 : y1) - lead, maxY = (y0 < y1 ? y1 : y0) - lead + t;
-  if (maxX <= 0 || maxY <= 0 || minX >= canvas.width || minY >= canvas.height) return;
+  if (maxX <= 0 || maxY <= canvas.top || minX >= canvas.width || minY >= rowsEnd(canvas)) return;
 
   const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1;
   const int64_t dy = -(y1 > y0 ? y1 - y0 : y0 - y1);
@@ -283,8 +283,8 @@ void pixelLine(Canvas& canvas, int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
   int64_t err = dx + dy;
   int64_t x = x0, y = y0;
 
-  if (minX >= 0 && minY >= 0 && maxX <= canvas.width && maxY <= canvas.height) {
-    uint32_t* origin = canvas.pixels + (y0 - lead) * canvas.width + (x0 - lead);
+  if (minX >= 0 && minY >= canvas.top && maxX <= canvas.width && maxY <= rowsEnd(canvas)) {
+    uint32_t* origin = rowPixels(canvas, y0 - lead) + (x0 - lead);
     switch (t) {
       case 1: return walkInside<1>(origin, canvas.width, dx, dy, sx, sy, color);
       case 2: return walkInside<2>(origin, canvas.width, dx, dy, sx, sy, color);
@@ -299,7 +299,7 @@ void pixelLine(Canvas& canvas, int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
     // The walk never turns back, so once the pen has left the canvas in the
     // direction of travel nothing further can land on it.
     if ((sx > 0 ? x - lead >= canvas.width : x - lead + t <= 0) ||
-        (sy > 0 ? y - lead >= canvas.height : y - lead + t <= 0)) {
+        (sy > 0 ? y - lead >= rowsEnd(canvas) : y - lead + t <= canvas.top)) {
       break;
     }
     const int64_t e2 = 2 * err;
@@ -360,6 +360,9 @@ void drawArcSegments(Canvas& canvas, int32_t cx, int32_t cy, int32_t radius, int
                      uint32_t color, int32_t thickness) {
   if (first < 1) first = 1;
   if (last > kArcSegments) last = kArcSegments;
+  // Every segment lies within the radius, widened by the pen, of the centre.
+  const int64_t reach = static_cast<int64_t>(radius < 0 ? -static_cast<int64_t>(radius) : radius) + thickness + 1;
+  if (!layoutRowsMeet(canvas, cy - reach, cy + reach + 1)) return;
   const ArcUnit& unit = arcUnit();
   const double r = radius;
   const double ox = cx;

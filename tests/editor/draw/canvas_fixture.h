@@ -31,6 +31,25 @@ struct OwnedCanvas {
   Canvas canvas;
 };
 
+// A pixel block of exactly the size asked for between guard pixels, which
+// show any write beside it.
+struct GuardedBlock {
+  static constexpr int64_t kGuard = 64;
+  static constexpr uint32_t kGuardColor = 0x00FEEDED;
+  GuardedBlock(int64_t n, uint32_t fill) : pixels(static_cast<size_t>(n + 2 * kGuard), kGuardColor) {
+    for (int64_t i = 0; i < n; ++i) pixels[kGuard + i] = fill;
+  }
+  uint32_t* data() { return pixels.data() + kGuard; }
+  bool guardsKept() const {
+    for (int64_t i = 0; i < kGuard; ++i) {
+      if (pixels[i] != kGuardColor || pixels[pixels.size() - 1 - i] != kGuardColor) return false;
+    }
+    return true;
+  }
+  std::vector<uint32_t> inside() const { return {pixels.begin() + kGuard, pixels.end() - kGuard}; }
+  std::vector<uint32_t> pixels;
+};
+
 // True when the text's box at (x, y) holds exactly the glyph pixels in ink
 // and paper everywhere else, i.e. the text is there and nothing covers it.
 inline ::testing::AssertionResult showsText(const OwnedCanvas& c, int32_t x, int32_t y, const char* text, uint32_t ink,

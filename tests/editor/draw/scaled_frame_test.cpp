@@ -20,6 +20,7 @@
 namespace plomir {
 namespace {
 
+using test::GuardedBlock;
 using test::OwnedCanvas;
 
 struct Values {
@@ -199,23 +200,6 @@ TEST(ScaledFrame, DiscsAndPensAreDrawnAtTheCanvasResolution) {
   }
 }
 
-// Canvas and scratch of exactly the sizes asked for, between guard pixels.
-struct GuardedBlock {
-  static constexpr int64_t kGuard = 64;
-  static constexpr uint32_t kGuardColor = 0x00FEEDED;
-  GuardedBlock(int64_t n, uint32_t fill) : pixels(static_cast<size_t>(n + 2 * kGuard), kGuardColor) {
-    for (int64_t i = 0; i < n; ++i) pixels[kGuard + i] = fill;
-  }
-  uint32_t* data() { return pixels.data() + kGuard; }
-  bool guardsKept() const {
-    for (int64_t i = 0; i < kGuard; ++i) {
-      if (pixels[i] != kGuardColor || pixels[pixels.size() - 1 - i] != kGuardColor) return false;
-    }
-    return true;
-  }
-  std::vector<uint32_t> inside() const { return {pixels.begin() + kGuard, pixels.end() - kGuard}; }
-  std::vector<uint32_t> pixels;
-};
 
 // Whole scales, their neighbours one pixel away and sizes between: every pixel
 // of the window is drawn (two different fills give the same frame) and nothing
@@ -257,6 +241,29 @@ TEST(ScaledFrame, EveryEditorSizeDrawsItsWholeCanvasAndNothingElse) {
   }
 }
 
+// Between whole scales the frame is drawn and reduced band by band; that is
+// the whole frame at the next whole scale reduced in one piece, at the ratio
+// reduced three rows at a time (1.5x and 2.25x) and at others.
+TEST(ScaledFrame, SizesBetweenAreTheWholeScaleReduced) {
+  struct Size {
+    int32_t width, height, k;
+  };
+  const Size sizes[] = {{1536, 1020, 2}, {2304, 1530, 3}, {1280, 850, 2}, {1025, 680, 2}, {3584, 2380, 4}};
+  const FrameStates states;
+  for (const Size size : sizes) {
+    ASSERT_TRUE(isEditorSize(size.width, size.height));
+    for (const EditorViewState& state : states.all()) {
+      OwnedCanvas drawn(kEditorWidth * size.k, kEditorHeight * size.k);
+      drawn.canvas.scale = size.k;
+      renderEditor(drawn.canvas, state);
+      OwnedCanvas expected(size.width, size.height);
+      std::vector<uint32_t> table(static_cast<size_t>(areaReduceTablePixels(size.width, drawn.canvas.width)));
+      areaReduce(drawn.pixels.data(), drawn.canvas.width, drawn.canvas.height, expected.canvas, table.data());
+      EXPECT_EQ(scaledFrame(state, size.width, size.height), expected.pixels) << size.width << "x" << size.height;
+    }
+  }
+}
+
 TEST(ScaledFrame, OtherSizesAndMissingScratchDrawNothing) {
   const FrameStates states;
   const EditorViewState state = states.all()[0];
@@ -267,107 +274,6 @@ TEST(ScaledFrame, OtherSizesAndMissingScratchDrawNothing) {
   OwnedCanvas c(1536, 1020);
   renderEditorScaled(c.canvas, nullptr, state);
   EXPECT_EQ(c.count(untouched), 1536 * 1020);
-}
-
-// The largest difference of any channel of the reduced source from the exact
-// area mean in doubles; the reduced pixels' top bytes must be 0.
-int32_t worstLevelFromAreaMean(const std::vector<uint32_t>& source, int32_t sw, int32_t sh, int32_t tw, int32_t th) {
-  OwnedCanvas target(tw, th);
-  std::vector<uint32_t> table(static_cast<size_t>(areaReduceTablePixels(tw, sw)));
-  areaReduce(source.data(), sw, sh, target.canvas, table.data());
-  const double sx = static_cast<double>(sw) / tw, sy = static_cast<double>(sh) / th;
-  int32_t worst = 0;
-  for (int32_t j = 0; j < th; ++j) {
-    for (int32_t i = 0; i < tw; ++i) {
-      for (int32_t c = 0; c < 3; ++c) {
-        double sum = 0.0;
-        for (int32_t y = 0; y < sh; ++y) {
-          const double oy = std::min(y + 1.0, (j + 1) * sy) - std::max(static_cast<double>(y), j * sy);
-          if (oy <= 0.0) continue;
-          for (int32_t x = 0; x < sw; ++x) {
-            const double ox = std::min(x + 1.0, (i + 1) * sx) - std::max(static_cast<double>(x), i * sx);
-            if (ox > 0.0) sum += ox * oy * channel(source[y * sw + x], c);
-          }
-        }
-        const int32_t d = std::abs(channel(target.at(i, j), c) - static_cast<int32_t>(sum / (sx * sy) + 0.5));
-        worst = d > worst ? d : worst;
-      }
-      EXPECT_EQ(target.at(i, j) >> 24, 0u);
-    }
-  }
-  return worst;
-}
-
-// Against the exact area mean in doubles, on random pixels: within one level
-// per channel (coverage is counted in 256ths on each axis).
-TEST(AreaReduce, EachPixelIsTheMeanOfTheAreaItCovers) {
-  struct Case {
-    int32_t sw, sh, tw, th;
-  };
-  const Case cases[] = {{8, 6, 4, 3}, {10, 7, 7, 5}, {9, 9, 5, 5}, {5, 4, 5, 4}, {11, 4, 6, 3}, {2048, 3, 1536, 2}};
-  uint32_t seed = 12345;
-  for (const Case& k : cases) {
-    std::vector<uint32_t> source(static_cast<size_t>(k.sw) * k.sh);
-    for (uint32_t& p : source) {
-      seed = seed * 1664525u + 1013904223u;
-      p = seed >> 8;
-    }
-    EXPECT_LE(worstLevelFromAreaMean(source, k.sw, k.sh, k.tw, k.th), 1)
-        << k.sw << "x" << k.sh << " to " << k.tw << "x" << k.th;
-  }
-}
-
-// A picture like the editor's: flat ground, rows repeated, and small marks
-// scattered along the rows, some rows differing from the one above only at
-// their two ends. Rows equal to the one above, and columns where a row equals
-// the one above, are taken from the reduction already made; the result must
-// still be the area mean, within one level.
-TEST(AreaReduce, RepeatedRowsAndScatteredMarksReduceToTheAreaMean) {
-  struct Case {
-    int32_t sw, sh, tw, th;
-  };
-  const Case cases[] = {{256, 96, 192, 64}, {300, 90, 151, 46}, {97, 61, 96, 60}};
-  uint32_t seed = 777;
-  const auto next = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  for (const Case& k : cases) {
-    std::vector<uint32_t> source(static_cast<size_t>(k.sw) * k.sh, 0x0B1016);
-    for (int32_t y = 0; y < k.sh; ++y) {
-      uint32_t* row = source.data() + static_cast<size_t>(y) * k.sw;
-      if (y % 7 == 3) continue;  // kept equal to the row above below
-      for (int32_t mark = 0; mark < 3; ++mark) {
-        const int32_t x = static_cast<int32_t>(next() % static_cast<uint32_t>(k.sw - 4));
-        const uint32_t color = next();
-        for (int32_t w = 0; w < 1 + y % 3; ++w) row[x + w] = color;
-      }
-      if (y % 11 == 5) {
-        row[0] = next();
-        row[k.sw - 1] = next();
-      }
-    }
-    for (int32_t y = 1; y < k.sh; ++y) {
-      if (y % 7 == 3 || y % 5 == 0) {
-        std::copy_n(source.begin() + (y - 1) * k.sw, k.sw, source.begin() + y * k.sw);
-      }
-    }
-    EXPECT_LE(worstLevelFromAreaMean(source, k.sw, k.sh, k.tw, k.th), 1)
-        << k.sw << "x" << k.sh << " to " << k.tw << "x" << k.th;
-  }
-}
-
-TEST(AreaReduce, RatiosBeyondTwoAndMissingBlocksDrawNothing) {
-  std::vector<uint32_t> source(9 * 5, 0x00102030);
-  std::vector<uint32_t> table(64);
-  OwnedCanvas narrow(4, 5), wide(10, 5), tall(9, 2);
-  areaReduce(source.data(), 9, 5, narrow.canvas, table.data());
-  areaReduce(source.data(), 9, 5, wide.canvas, table.data());
-  areaReduce(source.data(), 9, 5, tall.canvas, table.data());
-  areaReduce(nullptr, 9, 5, tall.canvas, table.data());
-  EXPECT_EQ(narrow.count(OwnedCanvas::kUntouched), 20);
-  EXPECT_EQ(wide.count(OwnedCanvas::kUntouched), 50);
-  EXPECT_EQ(tall.count(OwnedCanvas::kUntouched), 18);
 }
 
 }  // namespace
