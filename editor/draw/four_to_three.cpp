@@ -25,18 +25,15 @@ void reduceColumn(const uint32_t* const h[4], int64_t at, uint32_t* const out[3]
 }
 
 #if defined(__SSE2__)
-// Four pixels of l and four of r weighed in quarters, (wl l + wr r + 2) / 4
-// per channel. A pixel splits into two 16-bit lanes (blue and red, green and
-// the empty top byte), so one 16-bit multiply weighs two channels; each
-// weight sits in both halves of its pixel's lane. The sums stay below 2^10.
-inline __m128i quarterBlend(__m128i l, __m128i r, __m128i wl, __m128i wr) {
-  const __m128i mask = _mm_set1_epi32(0x00FF00FF), two = _mm_set1_epi32(0x00020002);
-  __m128i rb = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(l, mask), wl), _mm_mullo_epi16(_mm_and_si128(r, mask), wr));
-  __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(l, 8), mask), wl),
-                            _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(r, 8), mask), wr));
-  rb = _mm_srli_epi16(_mm_add_epi16(rb, two), 2);
-  g = _mm_slli_epi16(_mm_srli_epi16(_mm_add_epi16(g, two), 2), 8);
-  return _mm_or_si128(rb, g);
+// Channel by channel, (near + far + 1) / 2 is one rounding average of bytes,
+// and (3 near + far + 2) / 4 is the rounding average of near with the
+// truncating average of near and far: both exact for every pair of bytes.
+// Pixels whose weights are equal take the first where pick is set.
+inline __m128i quarterBlend(__m128i near, __m128i far, __m128i equal) {
+  const __m128i mean = _mm_avg_epu8(near, far);
+  const __m128i truncated = _mm_sub_epi8(mean, _mm_and_si128(_mm_xor_si128(near, far), _mm_set1_epi8(1)));
+  const __m128i threeToOne = _mm_avg_epu8(near, truncated);
+  return _mm_or_si128(_mm_and_si128(equal, mean), _mm_andnot_si128(equal, threeToOne));
 }
 
 // [a[i], a[j], b[k], b[l]] of two sets of four pixels.
@@ -45,29 +42,24 @@ inline __m128i pick(__m128i a, __m128i b) {
   return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(l, k, j, i)));
 }
 
-inline __m128i quarters(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  const auto both = [](uint32_t w) { return static_cast<int32_t>(w | (w << 16)); };
-  return _mm_setr_epi32(both(a), both(b), both(c), both(d));
-}
-
 inline __m128i load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 inline bool allSet(__m128i v) { return _mm_movemask_epi8(v) == 0xFFFF; }
 
 // Sixteen source pixels s0..s15 to twelve target ones, as three sets of four.
-// The left and right taps of the target pixels are (s0 s1 s2 s4 | s1 s2 s3
-// s5), (s5 s6 s8 s9 | s6 s7 s9 s10) and (s10 s12 s13 s14 | s11 s13 s14 s15).
+// The taps weighed 3 and 1 (or 2 and 2) of the target pixels are (s0 s1 s3
+// s4 | s1 s2 s2 s5), (s5 s7 s8 s9 | s6 s6 s9 s10) and (s11 s12 s13 s15 | s10
+// s13 s14 s14).
 struct RowBlock {
-  __m128i w0l = quarters(3, 2, 1, 3), w0r = quarters(1, 2, 3, 1);
-  __m128i w1l = quarters(2, 1, 3, 2), w1r = quarters(2, 3, 1, 2);
-  __m128i w2l = quarters(1, 3, 2, 1), w2r = quarters(3, 1, 2, 3);
+  __m128i equal0 = _mm_setr_epi32(0, -1, 0, 0), equal1 = _mm_setr_epi32(-1, 0, 0, -1),
+          equal2 = _mm_setr_epi32(0, 0, -1, 0);
 
   void reduce(const __m128i s[4], __m128i out[3]) const {
     const __m128i ab = pick<2, 3, 0, 1>(s[0], s[1]), cd = pick<2, 3, 0, 1>(s[2], s[3]);
-    out[0] = quarterBlend(pick<0, 1, 0, 2>(s[0], ab), pick<1, 2, 1, 3>(s[0], ab), w0l, w0r);
-    out[1] = quarterBlend(pick<1, 2, 0, 1>(s[1], s[2]), pick<2, 3, 1, 2>(s[1], s[2]), w1l, w1r);
-    out[2] = quarterBlend(pick<0, 2, 1, 2>(cd, s[3]), pick<1, 3, 2, 3>(cd, s[3]), w2l, w2r);
+    out[0] = quarterBlend(pick<0, 1, 1, 2>(s[0], ab), pick<1, 2, 0, 3>(s[0], ab), equal0);
+    out[1] = quarterBlend(pick<1, 3, 0, 1>(s[1], s[2]), pick<2, 2, 1, 2>(s[1], s[2]), equal1);
+    out[2] = quarterBlend(pick<1, 2, 1, 3>(cd, s[3]), pick<0, 3, 2, 2>(cd, s[3]), equal2);
   }
 };
 
@@ -107,7 +99,7 @@ void reduceRowsFourToThree(const uint32_t* const in[4], uint32_t* const out[3], 
   // repeat the row above, whose reduction then serves again and, between two
   // such rows, is the target row itself.
   const RowBlock block;
-  const __m128i three = quarters(3, 3, 3, 3), two = quarters(2, 2, 2, 2), one = quarters(1, 1, 1, 1);
+  const __m128i none = _mm_setzero_si128(), all = _mm_set1_epi32(-1);
   for (; g + 4 <= groups; g += 4) {
     __m128i s[4][4];
     for (int32_t r = 0; r < 4; ++r) {
@@ -136,9 +128,9 @@ void reduceRowsFourToThree(const uint32_t* const in[4], uint32_t* const out[3], 
       }
     }
     for (int32_t i = 0; i < 3; ++i) {
-      store(out[0] + at + 4 * i, same01 ? h[0][i] : quarterBlend(h[0][i], h[1][i], three, one));
-      store(out[1] + at + 4 * i, same12 ? h[1][i] : quarterBlend(h[1][i], h[2][i], two, two));
-      store(out[2] + at + 4 * i, same23 ? h[2][i] : quarterBlend(h[2][i], h[3][i], one, three));
+      store(out[0] + at + 4 * i, same01 ? h[0][i] : quarterBlend(h[0][i], h[1][i], none));
+      store(out[1] + at + 4 * i, same12 ? h[1][i] : quarterBlend(h[1][i], h[2][i], all));
+      store(out[2] + at + 4 * i, same23 ? h[2][i] : quarterBlend(h[3][i], h[2][i], none));
     }
   }
 #endif
