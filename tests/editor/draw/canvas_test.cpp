@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas_fixture.h"
+#include "preset_values.h"
 #include "editor/draw/canvas.h"
 #include "editor/draw/editor_frame.h"
 #include "params/param_table.h"
@@ -15,13 +16,7 @@ namespace {
 
 using test::GuardedBlock;
 using test::OwnedCanvas;
-
-struct Values {
-  explicit Values(int32_t preset) {
-    for (uint32_t i = 0; i < kEditableParamCount; ++i) v[i] = kMaterialPresets[preset].values[i];
-  }
-  double v[kParamCount] = {};
-};
+using Values = test::PresetValues;
 
 // A band of rows drawn by the whole frame's calls holds exactly those rows of
 // the whole frame, and nothing is written beside it. The bands cut through

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas_fixture.h"
+#include "preset_values.h"
 #include "editor/draw/area_reduce.h"
 #include "editor/draw/canvas.h"
 #include "editor/draw/editor_frame.h"
@@ -22,13 +23,7 @@ namespace {
 
 using test::GuardedBlock;
 using test::OwnedCanvas;
-
-struct Values {
-  explicit Values(int32_t preset) {
-    for (uint32_t i = 0; i < kEditableParamCount; ++i) v[i] = kMaterialPresets[preset].values[i];
-  }
-  double v[kParamCount] = {};
-};
+using Values = test::PresetValues;
 
 // Frames that between them use every element: the default, the list open with
 // REPAIR held and RANDOM lit, and a fully cracked field with the switches on.
