@@ -13,9 +13,10 @@ namespace plomir {
 // larger. Shapes are computed at the canvas's own resolution, not enlarged.
 //
 // A canvas may hold only a band of a taller frame: rows [top, top + height)
-// of it (top >= 0, the band within the frame), pixels holding row top. Drawing calls still take the frame's
-// coordinates, and every row outside the band is clipped as rows outside the
-// frame are, so a band holds exactly those rows of the whole frame.
+// of it, top >= 0 and the band within the frame, pixels holding row top.
+// Drawing calls still take the frame's coordinates, and every row outside the
+// band is clipped as rows outside the frame are, so a band holds exactly those
+// rows of the whole frame.
 struct Canvas {
   uint32_t* pixels;
   int32_t width;

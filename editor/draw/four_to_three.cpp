@@ -28,7 +28,7 @@ void reduceColumn(const uint32_t* const h[4], int64_t at, uint32_t* const out[3]
 // Channel by channel, (near + far + 1) / 2 is one rounding average of bytes,
 // and (3 near + far + 2) / 4 is the rounding average of near with the
 // truncating average of near and far: both exact for every pair of bytes.
-// Pixels whose weights are equal take the first where pick is set.
+// The pixels where equal is set take the first, the others the second.
 inline __m128i quarterBlend(__m128i near, __m128i far, __m128i equal) {
   const __m128i mean = _mm_avg_epu8(near, far);
   const __m128i truncated = _mm_sub_epi8(mean, _mm_and_si128(_mm_xor_si128(near, far), _mm_set1_epi8(1)));

@@ -361,7 +361,8 @@ void drawArcSegments(Canvas& canvas, int32_t cx, int32_t cy, int32_t radius, int
   if (first < 1) first = 1;
   if (last > kArcSegments) last = kArcSegments;
   // Every segment lies within the radius, widened by the pen, of the centre.
-  const int64_t reach = static_cast<int64_t>(radius < 0 ? -static_cast<int64_t>(radius) : radius) + thickness + 1;
+  const int64_t size = radius;
+  const int64_t reach = (size < 0 ? -size : size) + thickness + 1;
   if (!layoutRowsMeet(canvas, cy - reach, cy + reach + 1)) return;
   const ArcUnit& unit = arcUnit();
   const double r = radius;
