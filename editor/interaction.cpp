@@ -1,9 +1,7 @@
 #include "editor/interaction.h"
 
-#include "controller/material_controller.h"
-#include "editor/host_edits.h"
 #include "editor/draw/knob.h"
-#include "editor/material_view.h"
+#include "editor/editor_core.h"
 #include "editor/preset_actions.h"
 #include "module/numerics.h"
 #include "params/param_table.h"
@@ -37,24 +35,24 @@ constexpr int32_t kListRowHeight = 36;
 
 bool isKnob(int32_t target) { return target >= 0 && target < kKnobCount; }
 
-double currentValue(const MaterialController& controller, uint32_t id) {
-    return id < kParamCount ? controller.values[id] : 0.0;
+double currentValue(EditorLink& link, uint32_t id) {
+    return id < kParamCount ? link.value(id) : 0.0;
 }
 
-void toggleSwitch(MaterialController& controller, uint32_t id) {
-    editParameter(controller, id, controller.values[id] < 0.5 ? 1.0 : 0.0);
+void toggleSwitch(EditorLink& link, uint32_t id) {
+    editParameter(link, id, link.value(id) < 0.5 ? 1.0 : 0.0);
 }
 
-void setAndReport(MaterialController& controller, uint32_t id, double value) {
-    controller.values[id] = value;
-    hostPerformEdit(controller, id, value);
+void setAndReport(EditorLink& link, uint32_t id, double value) {
+    link.setValue(id, value);
+    link.performEdit(id, value);
 }
 
 // True when the gesture in progress holds the host's edit of id open. The
 // wheel leaves such a parameter to the gesture: a complete edit of its own
 // would begin the open edit a second time and end it under the gesture.
-bool gestureHolds(const MaterialView& view, uint32_t id) {
-    const int32_t target = view.dragTarget;
+bool gestureHolds(const EditorCore& core, uint32_t id) {
+    const int32_t target = core.dragTarget;
     if (isKnob(target)) return kKnobLayout[target].paramId == id;
     if (target == kDragGestureField) return id == kParamBend || id == kParamForce;
     if (target == kDragMix) return id == kParamMix;
@@ -62,35 +60,40 @@ bool gestureHolds(const MaterialView& view, uint32_t id) {
     return false;
 }
 
-void wheelSlider(MaterialController& controller, uint32_t id, double steps) {
-    const double value = controller.values[id] + steps * kSliderWheelStep;
-    hostBeginEdit(controller, id);
-    setAndReport(controller, id, clamp01(value));
-    hostEndEdit(controller, id);
+void wheelSlider(EditorLink& link, uint32_t id, double steps) {
+    const double value = link.value(id) + steps * kSliderWheelStep;
+    link.beginEdit(id);
+    setAndReport(link, id, clamp01(value));
+    link.endEdit(id);
+}
+
+void recall(EditorCore& core, int32_t k) {
+    recallMaterialPreset(*core.link, k);
+    redrawNow(core);
 }
 
 }  // namespace
 
-void editParameter(MaterialController& controller, uint32_t id, double value) {
-    hostBeginEdit(controller, id);
-    if (id < kEditableParamCount) setAndReport(controller, id, snapParamValue(id, value));
-    hostEndEdit(controller, id);
+void editParameter(EditorLink& link, uint32_t id, double value) {
+    link.beginEdit(id);
+    if (id < kEditableParamCount) setAndReport(link, id, snapParamValue(id, value));
+    link.endEdit(id);
 }
 
-void endGesture(MaterialView& view) {
-    MaterialController& controller = *view.controller;
-    const int32_t target = view.dragTarget;
+void endGesture(EditorCore& core) {
+    EditorLink& link = *core.link;
+    const int32_t target = core.dragTarget;
     if (isKnob(target)) {
-        hostEndEdit(controller, kKnobLayout[target].paramId);
+        link.endEdit(kKnobLayout[target].paramId);
     } else if (target == kDragGestureField) {
-        hostEndEdit(controller, kParamBend);
-        hostEndEdit(controller, kParamForce);
+        link.endEdit(kParamBend);
+        link.endEdit(kParamForce);
     } else if (target == kDragMix) {
-        hostEndEdit(controller, kParamMix);
+        link.endEdit(kParamMix);
     } else if (target == kDragOutput) {
-        hostEndEdit(controller, kParamOutput);
+        link.endEdit(kParamOutput);
     }
-    view.dragTarget = kDragNone;
+    core.dragTarget = kDragNone;
 }
 
 int32_t hitKnob(int32_t x, int32_t y) {
@@ -104,119 +107,116 @@ int32_t hitKnob(int32_t x, int32_t y) {
     return -1;
 }
 
-void mouseDown(MaterialView& view, int32_t x, int32_t y, bool shift, bool doubleClick) {
-    MaterialController& controller = *view.controller;
-    endGesture(view);
-    view.lastMouseX = x;
-    view.lastMouseY = y;
+void mouseDown(EditorCore& core, int32_t x, int32_t y, bool shift, bool doubleClick) {
+    EditorLink& link = *core.link;
+    endGesture(core);
+    core.lastMouseX = x;
+    core.lastMouseY = y;
 
-    if (view.listOpen) {
-        view.listOpen = false;
+    if (core.listOpen) {
+        core.listOpen = false;
         if (onMaterialList(x, y)) {
-            recallMaterialPreset(controller, (y - kListTop) / kListRowHeight);
-            redrawNow(view);
+            recall(core, (y - kListTop) / kListRowHeight);
             return;
         }
     }
 
     if (onRandomButton(x, y)) {
-        randomizeParams(controller);
-        view.dragTarget = kDragRandomButton;
-        redrawNow(view);
+        randomizeParams(link, *core.randomState, core.randomOwner);
+        core.dragTarget = kDragRandomButton;
+        redrawNow(core);
     } else if (onPreviousArrow(x, y)) {
-        recallMaterialPreset(controller, presetIndexOf(controller.values[kParamMaterialPreset]) - 1);
-        redrawNow(view);
+        recall(core, presetIndexOf(link.value(kParamMaterialPreset)) - 1);
     } else if (onNextArrow(x, y)) {
-        recallMaterialPreset(controller, presetIndexOf(controller.values[kParamMaterialPreset]) + 1);
-        redrawNow(view);
+        recall(core, presetIndexOf(link.value(kParamMaterialPreset)) + 1);
     } else if (onMaterialName(x, y)) {
-        view.listOpen = true;
-        redrawNow(view);
+        core.listOpen = true;
+        redrawNow(core);
     } else if (onHoldShapeButton(x, y)) {
-        toggleSwitch(controller, kParamHoldShape);
-        redrawNow(view);
+        toggleSwitch(link, kParamHoldShape);
+        redrawNow(core);
     } else if (onRepairNowButton(x, y)) {
-        toggleSwitch(controller, kParamRepairNow);
-        view.dragTarget = kDragRepairButton;
-        redrawNow(view);
+        toggleSwitch(link, kParamRepairNow);
+        core.dragTarget = kDragRepairButton;
+        redrawNow(core);
     } else if (onBypassButton(x, y)) {
-        toggleSwitch(controller, kParamBypass);
-        redrawNow(view);
+        toggleSwitch(link, kParamBypass);
+        redrawNow(core);
     } else if (onGestureField(x, y)) {
-        view.dragTarget = kDragGestureField;
-        hostBeginEdit(controller, kParamBend);
-        hostBeginEdit(controller, kParamForce);
-        mouseMove(view, x, y, shift);
+        core.dragTarget = kDragGestureField;
+        link.beginEdit(kParamBend);
+        link.beginEdit(kParamForce);
+        mouseMove(core, x, y, shift);
     } else if (onMixSlider(x, y)) {
-        view.dragTarget = kDragMix;
-        hostBeginEdit(controller, kParamMix);
-        mouseMove(view, x, y, shift);
+        core.dragTarget = kDragMix;
+        link.beginEdit(kParamMix);
+        mouseMove(core, x, y, shift);
     } else if (onOutputSlider(x, y)) {
-        view.dragTarget = kDragOutput;
-        hostBeginEdit(controller, kParamOutput);
-        mouseMove(view, x, y, shift);
+        core.dragTarget = kDragOutput;
+        link.beginEdit(kParamOutput);
+        mouseMove(core, x, y, shift);
     } else if (const int32_t knob = hitKnob(x, y); knob >= 0) {
         const uint32_t id = kKnobLayout[knob].paramId;
         if (doubleClick) {
             // Always the parameter's default, whichever material is selected.
             const double defaultValue = id < kEditableParamCount ? kMaterialPresets[0].values[id] : 0.0;
-            editParameter(controller, id, defaultValue);
-            redrawNow(view);
+            editParameter(link, id, defaultValue);
+            redrawNow(core);
         } else {
-            view.dragTarget = knob;
-            view.dragStartX = x;
-            view.dragStartY = y;
-            view.dragStartValue = currentValue(controller, id);
-            hostBeginEdit(controller, id);
+            core.dragTarget = knob;
+            core.dragStartX = x;
+            core.dragStartY = y;
+            core.dragStartValue = currentValue(link, id);
+            link.beginEdit(id);
         }
     }
 }
 
-void mouseMove(MaterialView& view, int32_t x, int32_t y, bool shift) {
-    MaterialController& controller = *view.controller;
-    view.lastMouseX = x;
-    view.lastMouseY = y;
-    const int32_t target = view.dragTarget;
+void mouseMove(EditorCore& core, int32_t x, int32_t y, bool shift) {
+    EditorLink& link = *core.link;
+    core.lastMouseX = x;
+    core.lastMouseY = y;
+    const int32_t target = core.dragTarget;
     if (isKnob(target)) {
         const uint32_t id = kKnobLayout[target].paramId;
         if (id < kEditableParamCount) {
             // Measured from where the drag began, so a change of shift rescales the whole way.
             const double scale = shift ? kKnobFineDragScale : kKnobDragScale;
-            const double travel = static_cast<double>(view.dragStartY) - static_cast<double>(y);
-            setAndReport(controller, id, snapParamValue(id, view.dragStartValue + travel * scale));
+            const double travel = static_cast<double>(core.dragStartY) - static_cast<double>(y);
+            setAndReport(link, id, snapParamValue(id, core.dragStartValue + travel * scale));
         }
     } else if (target == kDragGestureField) {
-        setAndReport(controller, kParamBend, clamp01((static_cast<double>(x) - 45.0) / 588.0));
-        setAndReport(controller, kParamForce, clamp01((static_cast<double>(y) - 180.0) / -230.0 + 1.0));
+        setAndReport(link, kParamBend, clamp01((static_cast<double>(x) - 45.0) / 588.0));
+        setAndReport(link, kParamForce, clamp01((static_cast<double>(y) - 180.0) / -230.0 + 1.0));
     } else if (target == kDragMix) {
-        setAndReport(controller, kParamMix, clamp01((static_cast<double>(x) - 311.0) / 234.0));
+        setAndReport(link, kParamMix, clamp01((static_cast<double>(x) - 311.0) / 234.0));
     } else if (target == kDragOutput) {
-        setAndReport(controller, kParamOutput, clamp01((static_cast<double>(x) - 589.0) / 237.0));
+        setAndReport(link, kParamOutput, clamp01((static_cast<double>(x) - 589.0) / 237.0));
     }
-    if (target != kDragNone) redrawNow(view);
+    if (target != kDragNone) redrawNow(core);
 }
 
-void mouseUp(MaterialView& view, int32_t, int32_t) {
-    endGesture(view);
-    redrawNow(view);
+void mouseUp(EditorCore& core, int32_t, int32_t) {
+    endGesture(core);
+    redrawNow(core);
 }
 
-void mouseWheel(MaterialView& view, int32_t x, int32_t y, double steps) {
-    MaterialController& controller = *view.controller;
+void mouseWheel(EditorCore& core, int32_t x, int32_t y, double steps) {
+    EditorLink& link = *core.link;
     if (const int32_t knob = hitKnob(x, y); knob >= 0) {
         const uint32_t id = kKnobLayout[knob].paramId;
-        if (id < kEditableParamCount && !gestureHolds(view, id)) {
-            const double value = controller.values[id] + steps * kKnobWheelStep;
-            hostBeginEdit(controller, id);
-            setAndReport(controller, id, snapParamValue(id, value));
-            hostEndEdit(controller, id);
+        if (id < kEditableParamCount && !gestureHolds(core, id)) {
+            const double value = link.value(id) + steps * kKnobWheelStep;
+            link.beginEdit(id);
+            setAndReport(link, id, snapParamValue(id, value));
+            link.endEdit(id);
         }
     } else if (onMixWheelArea(x, y)) {
-        if (!gestureHolds(view, kParamMix)) wheelSlider(controller, kParamMix, steps);
+        if (!gestureHolds(core, kParamMix)) wheelSlider(link, kParamMix, steps);
     } else if (onOutputWheelArea(x, y)) {
-        if (!gestureHolds(view, kParamOutput)) wheelSlider(controller, kParamOutput, steps);
+        if (!gestureHolds(core, kParamOutput)) wheelSlider(link, kParamOutput, steps);
     }
-    redrawNow(view);
+    redrawNow(core);
 }
 
 }  // namespace plomir

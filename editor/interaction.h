@@ -4,8 +4,8 @@
 
 namespace plomir {
 
-class MaterialView;
-class MaterialController;
+struct EditorCore;
+class EditorLink;
 
 // Codes of dragTarget besides the knob indexes 0 to 11.
 inline constexpr int32_t kDragNone = -1;
@@ -21,18 +21,19 @@ inline constexpr double kKnobFineDragScale = 0.00055;
 inline constexpr double kKnobWheelStep = 0.025;
 inline constexpr double kSliderWheelStep = 0.02;
 
-// Pointer input on the fixed surface, turned into parameter edits. Every edit
-// writes the controller's value first and then reports it to the host.
-void mouseDown(MaterialView& view, int32_t x, int32_t y, bool shift, bool doubleClick);
-void mouseMove(MaterialView& view, int32_t x, int32_t y, bool shift);
-void mouseUp(MaterialView& view, int32_t x, int32_t y);
-void mouseWheel(MaterialView& view, int32_t x, int32_t y, double steps);
+// Pointer input on the fixed surface, in layout pixels, turned into parameter
+// edits. Every edit writes the shown value first and then reports it to the
+// host.
+void mouseDown(EditorCore& core, int32_t x, int32_t y, bool shift, bool doubleClick);
+void mouseMove(EditorCore& core, int32_t x, int32_t y, bool shift);
+void mouseUp(EditorCore& core, int32_t x, int32_t y);
+void mouseWheel(EditorCore& core, int32_t x, int32_t y, double steps);
 
 // One self-contained begin, perform, end of one parameter.
-void editParameter(MaterialController& controller, uint32_t id, double value);
+void editParameter(EditorLink& link, uint32_t id, double value);
 // Closes the gesture named by dragTarget with its endEdit calls; harmless
 // when no gesture is open.
-void endGesture(MaterialView& view);
+void endGesture(EditorCore& core);
 // The knob whose hit box holds the point, in layout order, or -1.
 int32_t hitKnob(int32_t x, int32_t y);
 

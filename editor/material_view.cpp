@@ -1,14 +1,8 @@
 #include "editor/material_view.h"
 
-#include <cstddef>
-#include <cstring>
 #include <new>
 
 #include "controller/material_controller.h"
-#include "editor/draw/editor_frame.h"
-#include "editor/draw/scaled_frame.h"
-#include "editor/interaction.h"
-#include "editor/view_size.h"
 #include "module/interface_ids.h"
 #include "module/memory.h"
 
@@ -25,24 +19,38 @@ bool sameText(const char* a, const char* b) {
     }
 }
 
+tresult toResult(EditorResult result) {
+    switch (result) {
+    case EditorResult::kOk:
+        return kResultOk;
+    case EditorResult::kOutOfMemory:
+        return kOutOfMemory;
+    case EditorResult::kRefused:
+        break;
+    }
+    return kResultFalse;
+}
+
 // Where the window layer cannot tick by itself, the view's timer and event
 // faces are handed to the host's run loop while a window exists; a layer with
 // its own timer and window procedure, as on Windows, needs nothing here.
 void connectHostTicks(MaterialView& view) {
     linkRunLoop(view.runLoop, view.frame, view.controller->hostContext, static_cast<Linux::ITimerHandler*>(&view),
-                static_cast<Linux::IEventHandler*>(&view), platformEventDescriptor(view.window));
+                static_cast<Linux::IEventHandler*>(&view), editorEventDescriptor(view));
 }
-void disconnectHostTicks(MaterialView& view) {
+
+// The gesture is closed with the host's run loop still linked, as the host
+// saw the editor when the gesture began.
+void closeWindow(MaterialView& view) {
+    editorEndGesture(view);
+    if (view.window == nullptr) return;
     unlinkRunLoop(view.runLoop);
+    editorDetach(view);
 }
 
 void destroyView(MaterialView* view) {
-    endGesture(*view);
-    if (view->window != nullptr) {
-        disconnectHostTicks(*view);
-        destroyPlatformWindow(view->window);
-        view->window = nullptr;
-    }
+    closeWindow(*view);
+    editorDestroy(*view);
     if (view->frame != nullptr) {
         view->frame->release();
         view->frame = nullptr;
@@ -50,38 +58,20 @@ void destroyView(MaterialView* view) {
     MaterialController* controller = view->controller;
     view->controller = nullptr;
     controller->release();
-    freeSurface(*view);
     view->MaterialView::~MaterialView();
     freeBlock(view);
 }
 
 }  // namespace
 
-MaterialView::MaterialView(MaterialController* owner)
-    : refCount(1),
-      controller(owner),
-      frame(nullptr),
-      window(nullptr),
-      canvas{nullptr, kEditorWidth, kEditorHeight},
-      scratch(nullptr),
-      shownInputs{},
-      shown(false),
-      sizesTaken(0),
-      refusedWidth(0),
-      refusedHeight(0),
-      snapPending(false),
-      listOpen(false),
-      dragTarget(kDragNone),
-      dragStartX(0),
-      dragStartY(0),
-      dragStartValue(0.0),
-      lastMouseX(0),
-      lastMouseY(0),
-      runLoop{} {
+MaterialView::MaterialView(MaterialController* owner) : MaterialViewHost{}, EditorCore{} {
+    refCount.store(1);
+    controller = owner;
     controller->addRef();
-    const EditorSize size = startingViewSize(controller->editorScale);
-    canvas.width = size.width;
-    canvas.height = size.height;
+    controllerLink.controller = owner;
+    controllerLink.view = this;
+    initEditorCore(*this, &controllerLink, static_cast<EditorCallbacks*>(this), startingEditorSize(owner->editorScale),
+                   &owner->randomState, owner);
 }
 
 IPlugView* createMaterialView(MaterialController* controller) {
@@ -89,53 +79,6 @@ IPlugView* createMaterialView(MaterialController* controller) {
     void* block = allocZeroed(sizeof(MaterialView));
     if (block == nullptr) return nullptr;
     return new (block) MaterialView(controller);
-}
-
-namespace {
-
-// The renderer reads nothing but these, so a frame of equal inputs is the
-// same picture; values are compared bit for bit.
-FrameInputs currentInputs(const MaterialView& view) {
-    FrameInputs inputs{};
-    std::memcpy(inputs.values, view.controller->values, sizeof inputs.values);
-    inputs.listOpen = view.listOpen;
-    inputs.dragTarget = view.dragTarget;
-    inputs.mouseX = view.lastMouseX;
-    inputs.mouseY = view.lastMouseY;
-    return inputs;
-}
-
-bool sameInputs(const FrameInputs& a, const FrameInputs& b) {
-    return std::memcmp(a.values, b.values, sizeof a.values) == 0 && a.listOpen == b.listOpen &&
-           a.dragTarget == b.dragTarget && a.mouseX == b.mouseX && a.mouseY == b.mouseY;
-}
-
-// True when the canvas was drawn afresh.
-bool renderIfChanged(MaterialView& view) {
-    const FrameInputs inputs = currentInputs(view);
-    if (view.shown && sameInputs(inputs, view.shownInputs)) return false;
-    const EditorViewState state{inputs.values, inputs.listOpen, inputs.dragTarget, inputs.mouseX, inputs.mouseY};
-    renderEditorScaled(view.canvas, view.scratch, state);
-    view.shownInputs = inputs;
-    view.shown = true;
-    return true;
-}
-
-void present(MaterialView& view) {
-    presentCanvas(view.window, view.canvas.pixels, view.canvas.width, view.canvas.height);
-}
-
-}  // namespace
-
-void redrawNow(MaterialView& view) {
-    if (view.window == nullptr || view.canvas.pixels == nullptr) return;
-    if (renderIfChanged(view)) present(view);
-}
-
-void showFrame(MaterialView& view) {
-    if (view.window == nullptr || view.canvas.pixels == nullptr) return;
-    renderIfChanged(view);
-    present(view);
 }
 
 tresult PLUGIN_API MaterialView::queryInterface(const TUID iid, void** obj) {
@@ -168,34 +111,23 @@ uint32 PLUGIN_API MaterialView::release() {
 
 tresult PLUGIN_API MaterialView::isPlatformTypeSupported(FIDString type) {
     if (type == nullptr) return kResultFalse;
-    return sameText(type, platformWindowType()) ? kResultTrue : kResultFalse;
+    return sameText(type, editorWindowType()) ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API MaterialView::attached(void* parent, FIDString type) {
-    if (parent == nullptr || type == nullptr || window != nullptr) return kResultFalse;
-    if (!sameText(type, platformWindowType())) return kResultFalse;
-    if (allocateSurface(*this) != kResultOk) return kOutOfMemory;
-    PlatformWindow* created =
-        createPlatformWindow(parent, static_cast<EditorCallbacks*>(this), canvas.width, canvas.height);
-    if (created == nullptr) return kResultFalse;
-    window = created;
-    connectHostTicks(*this);
-    showFrame(*this);
-    return kResultOk;
+    if (type == nullptr || !sameText(type, editorWindowType())) return kResultFalse;
+    const tresult result = toResult(editorAttach(*this, parent));
+    if (result == kResultOk) connectHostTicks(*this);
+    return result;
 }
 
 tresult PLUGIN_API MaterialView::removed() {
-    endGesture(*this);
-    if (window != nullptr) {
-        disconnectHostTicks(*this);
-        destroyPlatformWindow(window);
-        window = nullptr;
-    }
+    closeWindow(*this);
     return kResultOk;
 }
 
 tresult PLUGIN_API MaterialView::onWheel(float distance) {
-    plomir::mouseWheel(*this, lastMouseX, lastMouseY, static_cast<double>(distance));
+    editorWheelAtPointer(*this, static_cast<double>(distance));
     return kResultOk;
 }
 
@@ -221,17 +153,7 @@ tresult PLUGIN_API MaterialView::onSize(ViewRect* newSize) {
     // Widened: a host's rectangle may span more than the 32-bit range.
     const int64_t width = static_cast<int64_t>(newSize->right) - newSize->left;
     const int64_t height = static_cast<int64_t>(newSize->bottom) - newSize->top;
-    if (!isEditorSize(width, height)) {
-        noteRefusedSize(*this, width, height);
-        return kResultFalse;
-    }
-    const tresult result = applyViewSize(*this, EditorSize{static_cast<int32_t>(width), static_cast<int32_t>(height)});
-    if (result == kResultOk) {
-        ++sizesTaken;
-        refusedWidth = 0;
-        refusedHeight = 0;
-    }
-    return result;
+    return toResult(editorSetSize(*this, width, height));
 }
 
 tresult PLUGIN_API MaterialView::onFocus(TBool) {
@@ -267,46 +189,42 @@ tresult PLUGIN_API MaterialView::checkSizeConstraint(ViewRect* rect) {
 }
 
 tresult PLUGIN_API MaterialView::setContentScaleFactor(ScaleFactor factor) {
-    const double scale = factor;
-    if (!(scale >= kEditorMinScale && scale <= kEditorMaxScale)) return kResultFalse;
-    if (requestViewSize(*this, editorSizeForScale(scale)) != kResultOk) return kResultFalse;
+    if (!editorSetScale(*this, factor)) return kResultFalse;
     controller->editorScale = factor;
     return kResultTrue;
 }
 
 void PLUGIN_API MaterialView::onTimer() {
-    if (window != nullptr) platformPoll(window);
-    snapToRefusedSize(*this);
-    redrawNow(*this);
+    editorPoll(*this);
+    editorTick(*this);
 }
 
 void PLUGIN_API MaterialView::onFDIsSet(Linux::FileDescriptor) {
-    if (window != nullptr) platformPoll(window);
+    editorPoll(*this);
 }
 
 void MaterialView::paint() {
-    showFrame(*this);
+    editorPaint(*this);
 }
 
 void MaterialView::mouseDown(int32_t x, int32_t y, bool shift, bool doubleClick) {
-    plomir::mouseDown(*this, layoutX(*this, x), layoutY(*this, y), shift, doubleClick);
+    editorMouseDown(*this, x, y, shift, doubleClick);
 }
 
 void MaterialView::mouseMove(int32_t x, int32_t y, bool shift) {
-    plomir::mouseMove(*this, layoutX(*this, x), layoutY(*this, y), shift);
+    editorMouseMove(*this, x, y, shift);
 }
 
 void MaterialView::mouseUp(int32_t x, int32_t y) {
-    plomir::mouseUp(*this, layoutX(*this, x), layoutY(*this, y));
+    editorMouseUp(*this, x, y);
 }
 
 void MaterialView::mouseWheel(int32_t x, int32_t y, double steps) {
-    plomir::mouseWheel(*this, layoutX(*this, x), layoutY(*this, y), steps);
+    editorMouseWheel(*this, x, y, steps);
 }
 
 void MaterialView::tick() {
-    snapToRefusedSize(*this);
-    redrawNow(*this);
+    editorTick(*this);
 }
 
 }  // namespace plomir

@@ -3,12 +3,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "editor/draw/canvas.h"
-#include "editor/draw/editor_size.h"
-#include "editor/platform/platform_window.h"
+#include "editor/editor_core.h"
+#include "editor/host_edits.h"
+#include "editor/interaction.h"
 #include "editor/run_loop_link.h"
 #include "module/vst3_linux_faces.h"
-#include "params/param_table.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
@@ -16,49 +15,27 @@ namespace plomir {
 
 class MaterialController;
 
-// What a frame shows: the renderer's whole input, the mouse in layout pixels.
-// The canvas holds the frame of these once shown is set.
-struct FrameInputs {
-    double values[kParamCount];
-    bool listOpen;
-    int32_t dragTarget;
-    int32_t mouseX;
-    int32_t mouseY;
+// What the view keeps for its host besides the editor itself. A base ahead of
+// the editor core, so that the count follows the five tables.
+struct MaterialViewHost {
+    std::atomic<int32_t> refCount;
+    MaterialController* controller;
+    Steinberg::IPlugFrame* frame;
+    RunLoopLink runLoop;  // the host run loop's ticks and window events while attached
+    ControllerLink controllerLink;  // the core's link
 };
 
-// The editor's plug view. The host reaches it through the first four tables;
-// the window reaches it through the fifth, which no identifier yields.
+// The editor's plug view: the editor core behind the VST 3 faces. The host
+// reaches it through the first four tables; the window reaches it through the
+// fifth, which no identifier yields.
 class MaterialView : public Steinberg::IPlugView,
                      public Steinberg::Linux::ITimerHandler,
                      public Steinberg::Linux::IEventHandler,
                      public Steinberg::IPlugViewContentScaleSupport,
-                     public EditorCallbacks {
+                     public EditorCallbacks,
+                     public MaterialViewHost,
+                     public EditorCore {
 public:
-    std::atomic<int32_t> refCount;
-    MaterialController* controller;
-    Steinberg::IPlugFrame* frame;
-    PlatformWindow* window;
-    // At the view's size. Pixels are allocated at the first attach and kept
-    // until destruction, replaced only when the size changes.
-    Canvas canvas;
-    uint32_t* scratch;  // the scaled frame's work pixels beside the canvas; null where it needs none
-    FrameInputs shownInputs;
-    bool shown;  // the canvas holds the frame of shownInputs, and the window has it
-    int32_t sizesTaken;  // counts the sizes onSize took, so a request knows when the host answered it
-    // A size the host imposed through onSize alone, which was refused; the
-    // next tick asks the host for the nearest editor size once.
-    int64_t refusedWidth;
-    int64_t refusedHeight;
-    bool snapPending;
-    bool listOpen;
-    int32_t dragTarget;
-    int32_t dragStartX;
-    int32_t dragStartY;
-    double dragStartValue;
-    int32_t lastMouseX;
-    int32_t lastMouseY;
-    RunLoopLink runLoop;  // the host run loop's ticks and window events while attached
-
     explicit MaterialView(MaterialController* owner);
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -96,11 +73,5 @@ public:
 // The view for createView("editor"): count 1, owned by the caller, holding one
 // reference on the controller. Null without a controller or without memory.
 Steinberg::IPlugView* createMaterialView(MaterialController* controller);
-
-// Renders the whole frame from the controller's values and copies it to the
-// window when it would differ from the frame the window shows, or always when
-// the window lost it; nothing while the view has no window or no pixels.
-void redrawNow(MaterialView& view);
-void showFrame(MaterialView& view);
 
 }  // namespace plomir

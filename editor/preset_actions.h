@@ -3,22 +3,24 @@
 #include <atomic>
 #include <cstdint>
 
+#include "editor/editor_link.h"
+
 namespace plomir {
 
-class MaterialController;
-
-// Grows once per first randomize of a controller, so controllers in one
+// Grows once per first randomize of a generator, so plug-in instances in one
 // process seed differently even when one reuses another's address.
 extern std::atomic<uint32_t> randomSeedCounter;
 
 // Writes ids 0 to 19 and reports them as one set: all begins, then Material
-// Preset's perform ahead of the others, then all ends, inside one group edit
-// when the host offers it. keepMixAndOutput leaves ids 13 and 14 out entirely.
-void applyParamSet(MaterialController& controller, const double* values, bool keepMixAndOutput);
+// Preset's perform ahead of the others, then all ends, inside the link's group
+// bracket. keepMixAndOutput leaves ids 13 and 14 out entirely.
+void applyParamSet(EditorLink& link, const double* values, bool keepMixAndOutput);
 // Loads preset k & 7 into all twenty parameters, then pulses Repair Now.
-void recallMaterialPreset(MaterialController& controller, int32_t k);
-// New random values for every editable parameter but Mix and Output.
-void randomizeParams(MaterialController& controller);
+void recallMaterialPreset(EditorLink& link, int32_t k);
+// New random values for every editable parameter but Mix and Output, drawn
+// from state; a state of 0 is first seeded from the counter and owner's
+// address.
+void randomizeParams(EditorLink& link, uint64_t& state, const void* owner);
 
 // One xorshift64* draw from state (advanced in place), uniform in [0, 1); for
 // a stepped parameter uniform over its stepCount + 1 grid values.

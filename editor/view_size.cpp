@@ -3,17 +3,18 @@
 #include <cstddef>
 
 #include "editor/draw/scaled_frame.h"
-#include "editor/material_view.h"
 #include "module/memory.h"
 
 namespace plomir {
 
-using namespace Steinberg;
-
 namespace {
 
-bool hasSize(const MaterialView& view, EditorSize size) {
-    return view.canvas.width == size.width && view.canvas.height == size.height;
+bool hasSize(const EditorCore& core, EditorSize size) {
+    return core.canvas.width == size.width && core.canvas.height == size.height;
+}
+
+bool canAskHost(const EditorCore& core) {
+    return core.window != nullptr && core.link->canRequestSize();
 }
 
 struct Blocks {
@@ -50,90 +51,88 @@ int32_t toLayout(int32_t position, int32_t layoutSize, int32_t windowSize) {
     return static_cast<int32_t>(scaled % windowSize < 0 ? quotient - 1 : quotient);
 }
 
-// Asks even when the view has the size already: a host's window may not.
-tresult askHost(MaterialView& view, EditorSize size) {
-    ViewRect rect{0, 0, size.width, size.height};
-    const int32_t taken = view.sizesTaken;
-    if (view.frame->resizeView(&view, &rect) != kResultOk) return kResultFalse;
-    // A host that answered with onSize has sized the view as it saw fit.
-    if (view.sizesTaken != taken) return kResultOk;
-    return applyViewSize(view, size);
+// Asks even when the core has the size already: a host's window may not.
+EditorResult askHost(EditorCore& core, EditorSize size) {
+    const int32_t taken = core.sizesTaken;
+    if (!core.link->requestSize(size.width, size.height)) return EditorResult::kRefused;
+    // A host that answered with editorSetSize has sized the editor as it saw fit.
+    if (core.sizesTaken != taken) return EditorResult::kOk;
+    return applyViewSize(core, size);
 }
 
 }  // namespace
 
-EditorSize startingViewSize(float lastContentScale) {
-    const double scale = lastContentScale;
-    if (scale >= kEditorMinScale && scale <= kEditorMaxScale) return editorSizeForScale(scale);
+EditorSize startingEditorSize(double lastContentScale) {
+    if (lastContentScale >= kEditorMinScale && lastContentScale <= kEditorMaxScale) {
+        return editorSizeForScale(lastContentScale);
+    }
     return EditorSize{kEditorWidth, kEditorHeight};
 }
 
-tresult allocateSurface(MaterialView& view) {
-    if (view.canvas.pixels != nullptr) return kResultOk;
+EditorResult allocateSurface(EditorCore& core) {
+    if (core.canvas.pixels != nullptr) return EditorResult::kOk;
     Blocks blocks{};
-    if (!allocateBlocks(EditorSize{view.canvas.width, view.canvas.height}, blocks)) return kOutOfMemory;
-    view.canvas.pixels = blocks.pixels;
-    view.scratch = blocks.scratch;
-    view.shown = false;
-    return kResultOk;
+    if (!allocateBlocks(EditorSize{core.canvas.width, core.canvas.height}, blocks)) return EditorResult::kOutOfMemory;
+    core.canvas.pixels = blocks.pixels;
+    core.scratch = blocks.scratch;
+    core.shown = false;
+    return EditorResult::kOk;
 }
 
-void freeSurface(MaterialView& view) {
-    freeBlocks(Blocks{view.canvas.pixels, view.scratch});
-    view.canvas.pixels = nullptr;
-    view.scratch = nullptr;
-    view.shown = false;
+void freeSurface(EditorCore& core) {
+    freeBlocks(Blocks{core.canvas.pixels, core.scratch});
+    core.canvas.pixels = nullptr;
+    core.scratch = nullptr;
+    core.shown = false;
 }
 
-tresult applyViewSize(MaterialView& view, EditorSize size) {
-    if (hasSize(view, size)) return kResultOk;
-    if (view.canvas.pixels == nullptr) {
-        // Nothing drawn yet: attached allocates at this size.
-        view.canvas.width = size.width;
-        view.canvas.height = size.height;
-        return kResultOk;
+EditorResult applyViewSize(EditorCore& core, EditorSize size) {
+    if (hasSize(core, size)) return EditorResult::kOk;
+    if (core.canvas.pixels == nullptr) {
+        // Nothing drawn yet: attaching allocates at this size.
+        core.canvas.width = size.width;
+        core.canvas.height = size.height;
+        return EditorResult::kOk;
     }
     Blocks blocks{};
-    if (!allocateBlocks(size, blocks)) return kOutOfMemory;
-    if (view.window != nullptr && !resizePlatformWindow(view.window, size.width, size.height)) {
+    if (!allocateBlocks(size, blocks)) return EditorResult::kOutOfMemory;
+    if (core.window != nullptr && !resizePlatformWindow(core.window, size.width, size.height)) {
         freeBlocks(blocks);
-        return kOutOfMemory;
+        return EditorResult::kOutOfMemory;
     }
-    freeSurface(view);
-    view.canvas = Canvas{blocks.pixels, size.width, size.height};
-    view.scratch = blocks.scratch;
-    showFrame(view);
-    return kResultOk;
+    freeSurface(core);
+    core.canvas = Canvas{blocks.pixels, size.width, size.height};
+    core.scratch = blocks.scratch;
+    showFrame(core);
+    return EditorResult::kOk;
 }
 
-tresult requestViewSize(MaterialView& view, EditorSize size) {
-    if (hasSize(view, size)) return kResultOk;
-    if (view.window == nullptr || view.frame == nullptr) return applyViewSize(view, size);
-    return askHost(view, size);
+EditorResult requestViewSize(EditorCore& core, EditorSize size) {
+    if (hasSize(core, size)) return EditorResult::kOk;
+    if (!canAskHost(core)) return applyViewSize(core, size);
+    return askHost(core, size);
 }
 
-void noteRefusedSize(MaterialView& view, int64_t width, int64_t height) {
-    if (view.window == nullptr || view.frame == nullptr) return;
-    if (width == view.refusedWidth && height == view.refusedHeight) return;
-    view.refusedWidth = width;
-    view.refusedHeight = height;
-    view.snapPending = true;
+void noteRefusedSize(EditorCore& core, int64_t width, int64_t height) {
+    if (!canAskHost(core)) return;
+    if (width == core.refusedWidth && height == core.refusedHeight) return;
+    core.refusedWidth = width;
+    core.refusedHeight = height;
+    core.snapPending = true;
 }
 
-void snapToRefusedSize(MaterialView& view) {
-    if (!view.snapPending) return;
-    view.snapPending = false;
-    if (view.window != nullptr && view.frame != nullptr) {
-        askHost(view, nearestEditorSize(view.refusedWidth, view.refusedHeight));
-    }
+void snapToRefusedSize(EditorCore& core) {
+    if (!core.snapPending) return;
+    core.snapPending = false;
+    if (canAskHost(core)) askHost(core, nearestEditorSize(core.refusedWidth, core.refusedHeight));
 }
 
-int32_t layoutX(const MaterialView& view, int32_t x) {
-    return toLayout(x, kEditorWidth, view.canvas.width);
+int32_t layoutX(const EditorCore& core, int32_t x) {
+    return toLayout(x, kEditorWidth, core.canvas.width);
 }
 
-int32_t layoutY(const MaterialView& view, int32_t y) {
-    return toLayout(y, kEditorHeight, view.canvas.height);
+int32_t layoutY(const EditorCore& core, int32_t y) {
+    return toLayout(y, kEditorHeight, core.canvas.height);
 }
 
 }  // namespace plomir
