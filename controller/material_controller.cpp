@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "controller/host_value.h"
 #include "editor/material_view.h"
 #include "module/interface_ids.h"
 #include "module/memory.h"
-#include "module/numerics.h"
 #include "params/param_table.h"
 #include "params/param_text.h"
 #include "params/state_chunk.h"
@@ -169,17 +169,9 @@ ParamValue PLUGIN_API MaterialController::getParamNormalized(ParamID id) {
 }
 
 tresult PLUGIN_API MaterialController::setParamNormalized(ParamID id, ParamValue value) {
-  if (id >= kParamCount) return kInvalidArgument;
-  if (!(value < 1e300 && value > -1e300)) return kInvalidArgument;
-  double v = clamp01(value);
-  if (id < kEditableParamCount) v = snapParamValue(id, v);
-  // The host sends the same preset change to the processor, which recalls the
-  // preset on its side; the material already selected is no new pick there
-  // either.
-  const bool picked = id == kParamMaterialPreset && v != values[kParamMaterialPreset];
-  if (picked) applyMaterialPreset(values, presetIndexOf(v));
-  values[id] = v;
-  if (picked) reportPickedValues(*this);
+  const HostValueResult result = takeHostValue(values, id, value);
+  if (result == HostValueResult::kRefused) return kInvalidArgument;
+  if (result == HostValueResult::kPicked) reportPickedValues(*this);
   return kResultOk;
 }
 
