@@ -34,7 +34,7 @@ if(NOT DEFINED PLOMIR_WINDOWS_TESTS)
     windows_module_test windows_editor_host
     factory_test processor_host_test controller_host_test editor_bundle_test
     memory_test numerics_test param_table_test param_text_test state_chunk_test plomir_engine_tests
-    processor_handover_test editor_test draw_primitives_test editor_frame_test)
+    processor_handover_test editor_test editor_core_test draw_primitives_test editor_frame_test)
 endif()
 
 # Starting a program under wine costs far more than a test case, so CTest runs
