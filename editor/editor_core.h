@@ -112,9 +112,11 @@ void editorDestroy(EditorCore& core);
 
 // A size the host gives the window. Only an editor size (isEditorSize) is
 // taken: kRefused otherwise, and the next tick asks the host once for the
-// nearest editor size (nearestEditorSize, the rule for a host that asks
-// first). kOutOfMemory, with nothing changed, when the pixels or the window's
-// buffer cannot be had.
+// nearest editor size. kOutOfMemory, with nothing changed, when the pixels or
+// the window's buffer cannot be had. A host that asks first which size it may
+// give (a size constraint, an adjusted size) is answered with
+// nearestEditorSize(width, height); the core's size is canvas.width x
+// canvas.height.
 EditorResult editorSetSize(EditorCore& core, int64_t width, int64_t height);
 // A size the editor wants by itself: asked of the host through the link while
 // a window exists and the link can ask; a host that accepts without calling
