@@ -47,6 +47,7 @@ void clearBuffers(MaterialEngine& e) {
         for (float& s : line) s = 0.0f;
     e.linesWritten = false;
   }
+  e.dirtyFrames = 0;
   for (int c = 0; c < 2; ++c) {
     for (int k = 0; k < 8; ++k) e.loopState[k][c] = 0.0;
     e.lowState[c] = 0.0;

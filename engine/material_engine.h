@@ -64,6 +64,15 @@ struct MaterialEngine {
   // followed by activation) skips their 2 MiB; false, as in a new record,
   // means all zero.
   bool linesWritten;
+  // Frames that must still write +0 to every line before every slot of every
+  // line holds +0 again: the full length after a frame that wrote anything
+  // else. Zero, as in a new record or after a clear, means all +0. Whoever
+  // writes a line outside the frame functions sets it to kLineLength.
+  int32_t dirtyFrames;
+  // Every frame through the whole path, even where a frame at rest would
+  // leave the same bits with less work: the reference a test holds the
+  // resting frames to. Nothing else sets it.
+  bool fullComputation;
 };
 
 // Zero-filled, preset 0 loaded, tuned to 48 kHz; null when out of memory.

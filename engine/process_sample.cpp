@@ -5,6 +5,7 @@
 
 #include "engine/control_update.h"
 #include "engine/material_engine.h"
+#include "engine/rest_state.h"
 #include "engine/stereo_pair.h"
 #include "module/numerics.h"
 #include "params/param_table.h"
@@ -205,8 +206,9 @@ inline bool partnersCount(const PendingWrites& pending, double damage) {
 // The feedback of every line into its slot at write; reads and writes never
 // meet, since every delay is at least 3 samples.
 template <bool kCrossfade>
-inline void writeLinesWith(MaterialEngine& e, const PendingWrites& pending, int32_t write) {
+inline __m128 writeLinesWith(MaterialEngine& e, const PendingWrites& pending, int32_t write) {
   const double damage = e.damage;
+  __m128 written = _mm_setzero_ps();
   float (*left)[kLineLength] = e.lines[0];
   float (*right)[kLineLength] = e.lines[1];
   for (int k = 0; k < 8; ++k) {
@@ -219,15 +221,15 @@ inline void writeLinesWith(MaterialEngine& e, const PendingWrites& pending, int3
     const __m128 narrow = _mm_cvtpd_ps(reinterpret_cast<__m128d>(saturated));
     _mm_store_ss(&left[k][write], narrow);
     _mm_store_ss(&right[k][write], _mm_shuffle_ps(narrow, narrow, 1));
+    written = _mm_or_ps(written, narrow);
   }
+  return written;
 }
 
-inline void writeLines(MaterialEngine& e, const PendingWrites& pending, int32_t write) {
-  if (partnersCount(pending, e.damage)) {
-    writeLinesWith<true>(e, pending, write);
-  } else {
-    writeLinesWith<false>(e, pending, write);
-  }
+// Returns what the frame wrote, the lines ORed together.
+inline __m128 writeLines(MaterialEngine& e, const PendingWrites& pending, int32_t write) {
+  if (partnersCount(pending, e.damage)) return writeLinesWith<true>(e, pending, write);
+  return writeLinesWith<false>(e, pending, write);
 }
 
 inline void runControlUpdateIfDue(MaterialEngine& e) {
@@ -245,11 +247,9 @@ struct StagedFrame {
   double bypass;
 };
 
-// Everything of one frame up to its body output, line writes included.
-inline void bodyFrame(MaterialEngine& e, double inL, double inR, StagedFrame& staged) {
-  staged.dry = startFrame(e, inL, inR, staged.mix, staged.bypass);
-  runControlUpdateIfDue(e);
-
+// The body of a frame whose start and control update have run, up to its
+// body output, line writes included; ORs what it wrote into written.
+inline void finishBody(MaterialEngine& e, StagedFrame& staged, __m128& written) {
   StereoPair lowState = {e.lowState[0], e.lowState[1]};
   staged.low = splitLows(e, staged.dry, lowState);
   e.lowState[0] = lowState[0];
@@ -277,13 +277,21 @@ inline void bodyFrame(MaterialEngine& e, double inL, double inR, StagedFrame& st
   }
   pending.sum = sum;
   staged.z = bodyOutput(e, hi, tap);
-  writeLines(e, pending, write);
+  written = _mm_or_ps(written, writeLines(e, pending, write));
   e.writeIndex = (write + 1) & kLineMask;
+}
+
+// Everything of one frame up to its body output, line writes included.
+inline void bodyFrame(MaterialEngine& e, double inL, double inR, StagedFrame& staged, __m128& written) {
+  staged.dry = startFrame(e, inL, inR, staged.mix, staged.bypass);
+  runControlUpdateIfDue(e);
+  finishBody(e, staged, written);
 }
 
 // The bodies of frames in[0] and in[1], of which the second runs no control
 // update; the two frames' independent work interleaves.
-inline void bodyFramePair(MaterialEngine& e, const double (*in)[2], StagedFrame& a, StagedFrame& b) {
+inline void bodyFramePair(MaterialEngine& e, const double (*in)[2], StagedFrame& a, StagedFrame& b,
+                          __m128& written) {
   a.dry = startFrame(e, in[0][0], in[0][1], a.mix, a.bypass);
   runControlUpdateIfDue(e);
   b.dry = startFrame(e, in[1][0], in[1][1], b.mix, b.bypass);
@@ -336,8 +344,8 @@ inline void bodyFramePair(MaterialEngine& e, const double (*in)[2], StagedFrame&
   pendingB.sum = sumB;
   a.z = bodyOutput(e, hiA, tapA);
   b.z = bodyOutput(e, hiB, tapB);
-  writeLines(e, pendingA, writeA);
-  writeLines(e, pendingB, writeB);
+  written = _mm_or_ps(written, writeLines(e, pendingA, writeA));
+  written = _mm_or_ps(written, writeLines(e, pendingB, writeB));
   e.writeIndex = (writeB + 1) & kLineMask;
 }
 
@@ -347,12 +355,87 @@ inline StereoSample outputFrame(MaterialEngine& e, const StagedFrame& staged) {
   return finishOutput(e, y, staged.dry, staged.mix, staged.bypass);
 }
 
+// The delay glides of run frames. One named register per line: kept in an
+// array, the glides went through memory and cost twice as much.
+inline void glideDelays(MaterialEngine& e, int run) {
+  const StereoPair g = {e.delayGlide, e.delayGlide};
+  const StereoPair t0 = loadPair(e.targetDelay[0]), t1 = loadPair(e.targetDelay[1]);
+  const StereoPair t2 = loadPair(e.targetDelay[2]), t3 = loadPair(e.targetDelay[3]);
+  const StereoPair t4 = loadPair(e.targetDelay[4]), t5 = loadPair(e.targetDelay[5]);
+  const StereoPair t6 = loadPair(e.targetDelay[6]), t7 = loadPair(e.targetDelay[7]);
+  StereoPair d0 = loadPair(e.currentDelay[0]), d1 = loadPair(e.currentDelay[1]);
+  StereoPair d2 = loadPair(e.currentDelay[2]), d3 = loadPair(e.currentDelay[3]);
+  StereoPair d4 = loadPair(e.currentDelay[4]), d5 = loadPair(e.currentDelay[5]);
+  StereoPair d6 = loadPair(e.currentDelay[6]), d7 = loadPair(e.currentDelay[7]);
+  for (int j = 0; j < run; ++j) {
+    d0 = (t0 - d0) * g + d0;
+    d1 = (t1 - d1) * g + d1;
+    d2 = (t2 - d2) * g + d2;
+    d3 = (t3 - d3) * g + d3;
+    d4 = (t4 - d4) * g + d4;
+    d5 = (t5 - d5) * g + d5;
+    d6 = (t6 - d6) * g + d6;
+    d7 = (t7 - d7) * g + d7;
+  }
+  storePair(e.currentDelay[0], d0);
+  storePair(e.currentDelay[1], d1);
+  storePair(e.currentDelay[2], d2);
+  storePair(e.currentDelay[3], d3);
+  storePair(e.currentDelay[4], d4);
+  storePair(e.currentDelay[5], d5);
+  storePair(e.currentDelay[6], d6);
+  storePair(e.currentDelay[7], d7);
+}
+
+// What the start of a frame changes.
+struct StartState {
+  uint64_t bits[4];
+};
+
+inline StartState startStateOf(const MaterialEngine& e) {
+  return {{std::bit_cast<uint64_t>(e.envelope), std::bit_cast<uint64_t>(e.smoothed[kParamBypass]),
+           std::bit_cast<uint64_t>(e.smoothed[kParamMix]), std::bit_cast<uint64_t>(e.smoothed[kParamOutput])}};
+}
+
+inline bool sameStart(const StartState& a, const StartState& b) {
+  return ((a.bits[0] ^ b.bits[0]) | (a.bits[1] ^ b.bits[1]) | (a.bits[2] ^ b.bits[2]) | (a.bits[3] ^ b.bits[3])) == 0;
+}
+
+// The frames of a run of +0 input through a path at rest, the start and the
+// control update of the first already run: what is left of a frame is what
+// can still change a later one. The loops, the lines and the DC blocker stay
+// +0, the fold and the output stages give +0; the delay glides, the Keep Lows
+// state, the write position and the starts of the other frames (envelope,
+// Mix, Output and Bypass glides, sample count) move exactly as the whole
+// frames would move them.
+void restFrames(MaterialEngine& e, int run, bool startsSettled) {
+  if ((std::bit_cast<uint64_t>(e.lowState[0]) | std::bit_cast<uint64_t>(e.lowState[1])) != 0) {
+    StereoPair lowState = {e.lowState[0], e.lowState[1]};
+    for (int j = 0; j < run; ++j) splitLows(e, StereoPair{0.0, 0.0}, lowState);
+    e.lowState[0] = lowState[0];
+    e.lowState[1] = lowState[1];
+  }
+  glideDelays(e, run);
+  e.writeIndex = (e.writeIndex + run) & kLineMask;
+  // The later frames of the run run no control update, and their starts map
+  // the envelope and the glides as the first frame's start did: where that
+  // changed nothing, neither do they.
+  for (int j = startsSettled ? run : 1; j < run; ++j) {
+    double mix = 0.0;
+    double bypass = 0.0;
+    startFrame(e, 0.0, 0.0, mix, bypass);
+  }
+  e.sampleCounter = static_cast<int32_t>(static_cast<uint32_t>(e.sampleCounter) + static_cast<uint32_t>(run - 1));
+}
+
 }  // namespace
 
 StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   e.linesWritten = true;
   StagedFrame staged;
-  bodyFrame(e, inL, inR, staged);
+  __m128 written = _mm_setzero_ps();
+  bodyFrame(e, inL, inR, staged, written);
+  noteLineWrites(e, written, 1);
   staged.z = fold(e, staged.z);
   return outputFrame(e, staged);
 }
@@ -369,9 +452,26 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
     // another.
     const int untilUpdate = 32 - static_cast<int>(static_cast<uint32_t>(e.sampleCounter) & 31u);
     const int run = count - done < untilUpdate ? count - done : untilUpdate;
+    __m128 written = _mm_setzero_ps();
     int k = 0;
-    for (; k + 1 < run; k += 2) bodyFramePair(e, in + done + k, staged[k], staged[k + 1]);
-    if (k < run) bodyFrame(e, in[done + k][0], in[done + k][1], staged[k]);
+    if (!e.fullComputation && bodyAtRest(e) && silentFrames(in + done, run)) {
+      const StartState before = startStateOf(e);
+      staged[0].dry = startFrame(e, 0.0, 0.0, staged[0].mix, staged[0].bypass);
+      const bool startsSettled = sameStart(before, startStateOf(e));
+      runControlUpdateIfDue(e);
+      // The update may have switched Keep Lows on under a state that is not 0.
+      if (lowsAtRest(e)) {
+        restFrames(e, run, startsSettled);
+        for (int j = 0; j < run; ++j) out[done + j] = StereoSample{0.0, 0.0};
+        done += run;
+        continue;
+      }
+      finishBody(e, staged[0], written);
+      k = 1;
+    }
+    for (; k + 1 < run; k += 2) bodyFramePair(e, in + done + k, staged[k], staged[k + 1], written);
+    if (k < run) bodyFrame(e, in[done + k][0], in[done + k][1], staged[k], written);
+    noteLineWrites(e, written, run);
     // The folds depend on nothing but their frame, so they overlap freely
     // when they run apart from the DC blocker's chain.
     for (int j = 0; j < run; ++j) staged[j].z = fold(e, staged[j].z);

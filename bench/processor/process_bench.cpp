@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/material_engine.h"
+#include "engine/rest_state.h"
 #include "module/class_ids.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -101,10 +102,11 @@ struct HostContext : FUnknown {
   uint32 PLUGIN_API release() override { return 1; }
 };
 
-// The processor of the built bundle, started at 48 kHz, stereo, 32-bit.
+// The processor of the built bundle, started at 48 kHz, stereo, 32-bit
+// unless told otherwise.
 class BundleProcessor {
  public:
-  BundleProcessor() {
+  explicit BundleProcessor(int32 sampleSize = kSample32, SpeakerArrangement arrangement = SpeakerArr::kStereo) {
     library_ = dlopen(PLOMIR_BUNDLE_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!library_) return;
     auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(library_, "ModuleEntry"));
@@ -119,12 +121,12 @@ class BundleProcessor {
     component_->queryInterface(IAudioProcessor_iid, &obj);
     audio = static_cast<IAudioProcessor*>(obj);
     component_->initialize(&context_);
-    SpeakerArrangement in = SpeakerArr::kStereo;
-    SpeakerArrangement out = SpeakerArr::kStereo;
+    SpeakerArrangement in = arrangement;
+    SpeakerArrangement out = arrangement;
     audio->setBusArrangements(&in, 1, &out, 1);
     component_->activateBus(kAudio, kInput, 0, true);
     component_->activateBus(kAudio, kOutput, 0, true);
-    ProcessSetup setup{kRealtime, kSample32, kBlock, 48000.0};
+    ProcessSetup setup{kRealtime, sampleSize, kBlock, 48000.0};
     audio->setupProcessing(setup);
     component_->setActive(true);
     audio->setProcessing(true);
@@ -305,11 +307,157 @@ void ThroughBundle(benchmark::State& state, bool automation) {
 void BundleProcess(benchmark::State& state) { ThroughBundle(state, false); }
 void BundleProcessAutomated(benchmark::State& state) { ThroughBundle(state, true); }
 
+// Two seconds of sound, in whole blocks.
+constexpr int32 kSoundBlocks = 2 * 48000 / kBlock;
+
+// Blocks of one kind through a bundle processor that plays factory material
+// m: noise at half of full scale, or digital silence after two seconds of it
+// once the path is at rest.
+template <typename Sample>
+class MaterialBlocks {
+ public:
+  MaterialBlocks(BundleProcessor& bundle, int32 channels, int material) : bundle_(bundle), channels_(channels) {
+    for (auto& ch : in_) ch.assign(kBlock, Sample(0));
+    for (auto& ch : out_) ch.assign(kBlock, Sample(0));
+    for (int ch = 0; ch < 2; ++ch) {
+      inPtr_[ch] = in_[ch].data();
+      outPtr_[ch] = out_[ch].data();
+    }
+    inBus_.numChannels = channels;
+    outBus_.numChannels = channels;
+    if constexpr (sizeof(Sample) == 8) {
+      inBus_.channelBuffers64 = inPtr_;
+      outBus_.channelBuffers64 = outPtr_;
+      data_.symbolicSampleSize = kSample64;
+    } else {
+      inBus_.channelBuffers32 = inPtr_;
+      outBus_.channelBuffers32 = outPtr_;
+      data_.symbolicSampleSize = kSample32;
+    }
+    data_.numSamples = kBlock;
+    data_.numInputs = 1;
+    data_.numOutputs = 1;
+    data_.inputs = &inBus_;
+    data_.outputs = &outBus_;
+    data_.outputParameterChanges = &meters_;
+    int32 index = 0;
+    changes_.addParameterData(18, index)->addPoint(0, material / 7.0, index);
+    data_.inputParameterChanges = &changes_;
+    fill(true);
+    bundle_.audio->process(data_);
+    data_.inputParameterChanges = nullptr;
+  }
+
+  void fill(bool sound) {
+    for (int32 i = 0; i < kBlock; ++i) {
+      noise_ = noise_ * 1664525u + 1013904223u;
+      const double v = sound ? (static_cast<double>(noise_ >> 8) / 8388608.0 - 1.0) * 0.5 : 0.0;
+      for (int ch = 0; ch < channels_; ++ch) in_[ch][static_cast<size_t>(i)] = static_cast<Sample>(v);
+    }
+  }
+
+  void process() {
+    meters_.count = 0;
+    bundle_.audio->process(data_);
+  }
+
+  const Sample* out() const { return out_[0].data(); }
+
+ private:
+  BundleProcessor& bundle_;
+  int32 channels_;
+  std::vector<Sample> in_[2];
+  std::vector<Sample> out_[2];
+  Sample* inPtr_[2] = {nullptr, nullptr};
+  Sample* outPtr_[2] = {nullptr, nullptr};
+  AudioBusBuffers inBus_;
+  AudioBusBuffers outBus_;
+  Changes changes_;
+  Changes meters_;
+  ProcessData data_;
+  uint32_t noise_ = 1;
+};
+
+// The frames after the same noise until the path of an engine started as the
+// bundle starts its own is at rest, to run the bundle that long before it is
+// timed at rest.
+template <typename Sample>
+int64_t framesUntilRest(int material) {
+  plomir::MaterialEngine* e = plomir::createMaterialEngine();
+  plomir::setSampleRate(*e, 48000.0);
+  plomir::resetForProcessing(*e);
+  plomir::setEngineParam(*e, 18, material / 7.0);
+  uint32_t noise = 1;
+  double in[32][2];
+  plomir::StereoSample y[32];
+  for (int64_t i = 0; i < kSoundBlocks * kBlock; i += 32) {
+    for (auto& frame : in) {
+      noise = noise * 1664525u + 1013904223u;
+      const double v = (static_cast<double>(noise >> 8) / 8388608.0 - 1.0) * 0.5;
+      frame[0] = frame[1] = static_cast<double>(static_cast<Sample>(v));
+    }
+    plomir::processFrames(*e, in, y, 32);
+  }
+  for (auto& frame : in) frame[0] = frame[1] = 0.0;
+  int64_t frames = 0;
+  while (!(plomir::bodyAtRest(*e) && plomir::lowsAtRest(*e)) && frames < 600 * 48000) {
+    plomir::processFrames(*e, in, y, 32);
+    frames += 32;
+  }
+  plomir::destroyMaterialEngine(e);
+  return frames;
+}
+
+// Args: material, 32 or 64 bits, 1 or 2 channels, 1 to time it at rest.
+template <typename Sample>
+void MaterialBlock(benchmark::State& state, BundleProcessor& bundle) {
+  const int material = static_cast<int>(state.range(0));
+  const auto channels = static_cast<int32>(state.range(2));
+  const bool resting = state.range(3) != 0;
+  MaterialBlocks<Sample> blocks(bundle, channels, material);
+  for (int32 i = 1; i < kSoundBlocks; ++i) {
+    blocks.fill(true);
+    blocks.process();
+  }
+  if (resting) {
+    const int64_t rest = framesUntilRest<Sample>(material);
+    state.counters["rest_after_s"] = static_cast<double>(rest) / 48000.0;
+    blocks.fill(false);
+    for (int64_t i = 0; i < rest + 48000; i += kBlock) blocks.process();
+  }
+  for (auto _ : state) {
+    if (!resting) blocks.fill(true);
+    blocks.process();
+    benchmark::DoNotOptimize(blocks.out());
+  }
+  reportPerFrame(state);
+}
+
+void MaterialProcess(benchmark::State& state) {
+  const bool doubles = state.range(1) == 64;
+  BundleProcessor bundle(doubles ? kSample64 : kSample32, state.range(2) == 2 ? SpeakerArr::kStereo : SpeakerArr::kMono);
+  if (!bundle.audio) {
+    state.SkipWithError("the bundle could not be loaded");
+    return;
+  }
+  if (doubles) {
+    MaterialBlock<double>(state, bundle);
+  } else {
+    MaterialBlock<float>(state, bundle);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BareEngineLoop)->MinTime(1.0);
 BENCHMARK(BareEngineLoopAutomated)->MinTime(1.0);
 BENCHMARK(BundleProcess)->MinTime(1.0);
 BENCHMARK(BundleProcessAutomated)->MinTime(1.0);
+// Playing and resting side by side for each material and format: compare the
+// frame_time of each resting row with the playing row above it.
+BENCHMARK(MaterialProcess)
+    ->ArgNames({"material", "bits", "channels", "resting"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {32, 64}, {2, 1}, {0, 1}})
+    ->MinTime(0.3);
 
 BENCHMARK_MAIN();

@@ -24,10 +24,14 @@ void fillAutomation(ParamChanges& changes, int32 frames) {
   }
 }
 
+// With silent set, digital silence, every other block behind silence flags:
+// a processor that has played nothing yet is at rest, and its frames rest.
 template <typename Sample>
-long allocationsWhileProcessing(IAudioProcessor* audio, int32 frames) {
+long allocationsWhileProcessing(IAudioProcessor* audio, int32 frames, bool silent = false) {
   AudioBlock<Sample> block(frames);
-  for (int32 i = 0; i < frames; ++i) block.in[0][i] = block.in[1][i] = Sample(i % 50 == 0 ? 0.5 : 0.0);
+  for (int32 i = 0; i < frames; ++i) {
+    block.in[0][i] = block.in[1][i] = Sample(!silent && i % 50 == 0 ? 0.5 : 0.0);
+  }
   ParamChanges changes;
   fillAutomation(changes, frames);
   ParamChanges meters;
@@ -40,6 +44,7 @@ long allocationsWhileProcessing(IAudioProcessor* audio, int32 frames) {
   allocatorCalls.store(0);
   counting.store(true);
   for (int k = 0; k < 8; ++k) {
+    if (silent) block.inBus.silenceFlags = (k % 2 == 0) ? 3u : 0u;
     audio->process(block.data);
     block.data.numSamples = 0;
     audio->process(block.data);  // a flush
@@ -60,6 +65,18 @@ TEST_F(ProcessAllocationTest, ProcessAllocatesNothing64Mono) {
   if (!PLOMIR_COUNTS_ALLOCATIONS) GTEST_SKIP() << "the sanitizer owns the allocator";
   start(kSample64, SpeakerArr::kMono, 512);
   EXPECT_EQ(allocationsWhileProcessing<double>(audio, 512), 0);
+}
+
+TEST_F(ProcessAllocationTest, RestingProcessAllocatesNothing) {
+  if (!PLOMIR_COUNTS_ALLOCATIONS) GTEST_SKIP() << "the sanitizer owns the allocator";
+  start(kSample32, SpeakerArr::kStereo, 512);
+  EXPECT_EQ(allocationsWhileProcessing<float>(audio, 512, true), 0);
+}
+
+TEST_F(ProcessAllocationTest, RestingProcessAllocatesNothing64Mono) {
+  if (!PLOMIR_COUNTS_ALLOCATIONS) GTEST_SKIP() << "the sanitizer owns the allocator";
+  start(kSample64, SpeakerArr::kMono, 512);
+  EXPECT_EQ(allocationsWhileProcessing<double>(audio, 512, true), 0);
 }
 
 // The counter itself works: a setup call that creates the engine is seen.
