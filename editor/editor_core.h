@@ -15,9 +15,10 @@ namespace plomir {
 // content scale. A format owns one EditorCore per open editor, gives it an
 // EditorLink, and forwards its host's calls to the functions below, all on
 // the host's UI thread. On Linux the core starts no thread and no timer: the
-// format drives editorTick from its host's timer or idle call, and
-// editorPoll whenever editorEventDescriptor is readable (or from the same
-// timer). On Windows the window has a timer of its own that ticks the core.
+// format drives editorTick from its host's timer (every kEditorTickIntervalMs)
+// or idle call, and editorPoll whenever editorEventDescriptor is readable (or
+// from the same timer). On Windows the window has a timer of its own that
+// ticks the core.
 
 // The values a frame shows: ids 0 to 21.
 inline constexpr uint32_t kShownValueCount = 22;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/platform/platform_window.h"
 #include "module/vst3_linux_faces.h"
 
 namespace plomir {
@@ -15,7 +16,7 @@ struct RunLoopLink {
     Steinberg::Linux::IEventHandler* events;
 };
 
-inline constexpr Steinberg::Linux::TimerInterval kRepaintIntervalMs = 33;
+inline constexpr Steinberg::Linux::TimerInterval kRepaintIntervalMs = kEditorTickIntervalMs;
 
 // Asks frame, then hostContext, for a run loop and registers timer for the
 // repaint interval and events for fd (when fd is not negative). Any previous

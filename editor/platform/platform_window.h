@@ -21,6 +21,10 @@ public:
     virtual void tick() = 0;
 };
 
+// How often the editor is ticked: by the window's own timer where it has one
+// (Windows), else by the host's timer that the format registers.
+inline constexpr uint32_t kEditorTickIntervalMs = 33;
+
 // One child window of the host's parent window, per attached view. Each window
 // system has its own unit behind these operations; nothing else includes a
 // platform header.

@@ -31,7 +31,7 @@ namespace {
 constexpr wchar_t kSurfaceClassName[] = L"PLOMIR_" PLOMIR_VERSION_TOKEN "_Surface";
 constexpr wchar_t kSurfaceTitle[] = L"PLOMIR";
 constexpr UINT_PTR kRepaintTimerId = 1;
-constexpr UINT kRepaintIntervalMs = 33;
+constexpr UINT kRepaintIntervalMs = kEditorTickIntervalMs;
 constexpr double kWheelUnitsPerNotch = 120.0;
 
 // Live editor windows in the process: the class goes when the last one does,
