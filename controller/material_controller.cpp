@@ -6,9 +6,11 @@
 #include "editor/material_view.h"
 #include "module/interface_ids.h"
 #include "module/memory.h"
+#include "params/param_info.h"
 #include "params/param_table.h"
 #include "params/param_text.h"
 #include "params/state_chunk.h"
+#include "params/state_stream.h"
 
 namespace plomir {
 

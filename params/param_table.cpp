@@ -1,10 +1,6 @@
 #include "params/param_table.h"
 
-#include <cstring>
-
-#include "module/memory.h"
 #include "module/numerics.h"
-#include "pluginterfaces/vst/ivstunits.h"
 
 namespace plomir {
 
@@ -41,37 +37,20 @@ int32_t getParameterCount() {
   return static_cast<int32_t>(kParamCount);
 }
 
-Steinberg::tresult getParameterInfo(int32_t index, Steinberg::Vst::ParameterInfo& info) {
-  using Steinberg::Vst::ParameterInfo;
-  const uint32_t id = static_cast<uint32_t>(index);
-  if (id >= kParamCount) return Steinberg::kInvalidArgument;
-  std::memset(&info, 0, sizeof(info));
-  info.id = id;
-  info.unitId = Steinberg::Vst::kRootUnitId;
-  if (id < kEditableParamCount) {
-    const ParamSpec& spec = kParamTable[id];
-    widenBounded(info.title, spec.title, 127);
-    widenBounded(info.shortTitle, spec.shortTitle, 127);
-    widenBounded(info.units, spec.units, 127);
-    info.stepCount = spec.stepCount;
-    info.defaultNormalizedValue = kMaterialPresets[0].values[id];
-    if (id == kParamBypass) {
-      info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
-    } else if (id == kParamMaterialPreset) {
-      // Automatable as well as a list: hosts that list only automatable or
-      // read-only parameters would otherwise drop every material pick.
-      info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList;
-    } else {
-      info.flags = ParameterInfo::kCanAutomate;
-    }
-  } else {
-    const char* title = id == kParamDamage ? "Damage" : "Strain";
-    widenBounded(info.title, title, 127);
-    widenBounded(info.shortTitle, title, 127);
-    widenBounded(info.units, "%", 127);
-    info.flags = ParameterInfo::kIsReadOnly;
-  }
-  return Steinberg::kResultOk;
+const ParamSpec* paramSpecOf(uint32_t id) {
+  if (id < kEditableParamCount) return &kParamTable[id];
+  if (id < kParamCount) return &kMeterTable[id - kEditableParamCount];
+  return nullptr;
+}
+
+uint32_t paramFlagsOf(uint32_t id) {
+  if (id >= kParamCount) return 0;
+  if (id >= kEditableParamCount) return kParamFlagReadOnly;
+  if (id == kParamBypass) return kParamFlagAutomate | kParamFlagBypass;
+  // Automatable as well as a list: hosts that list only automatable or
+  // read-only parameters would otherwise drop every material pick.
+  if (id == kParamMaterialPreset) return kParamFlagAutomate | kParamFlagList;
+  return kParamFlagAutomate;
 }
 
 }  // namespace plomir

@@ -2,9 +2,6 @@
 
 #include <cstdint>
 
-#include "pluginterfaces/base/funknown.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
-
 namespace plomir {
 
 // Parameter ids double as the index of every value array in the plug-in.
@@ -72,6 +69,20 @@ inline constexpr ParamSpec kParamTable[20] = {
     {"Audio Reactivity", "React", "%", 0},
 };
 
+// The two read-only meters, ids 20 and 21.
+inline constexpr ParamSpec kMeterTable[2] = {
+    {"Damage", "Damage", "%", 0},
+    {"Strain", "Strain", "%", 0},
+};
+
+// What a host may do with a parameter, whatever the format says it with.
+enum ParamFlag : uint32_t {
+  kParamFlagAutomate = 1,
+  kParamFlagBypass = 2,
+  kParamFlagList = 4,  // a list of named values (the materials)
+  kParamFlagReadOnly = 8,
+};
+
 // Preset 0 also supplies every parameter's default value.
 inline constexpr MaterialPreset kMaterialPresets[8] = {
     {"LIQUID METAL", {0.58, 0.42, 0.72, 0.54, 0.47, 0.55, 0.29, 0.65, 0.22, 0.37, 0.28, 0.68, 0.45, 0.62, 0.75, 0.0, 0.0, 0.0, 0.0, 0.44}},
@@ -95,6 +106,9 @@ int32_t presetIndexOf(double v);
 void applyMaterialPreset(double* values, int32_t k);
 
 int32_t getParameterCount();
-Steinberg::tresult getParameterInfo(int32_t index, Steinberg::Vst::ParameterInfo& info);
+// The spec of ids 0 to 21, null for any other.
+const ParamSpec* paramSpecOf(uint32_t id);
+// ParamFlag bits of ids 0 to 21, 0 for any other.
+uint32_t paramFlagsOf(uint32_t id);
 
 }  // namespace plomir

@@ -1,202 +1,16 @@
 #include "params/param_text.h"
 
 #include "module/memory.h"
-#include "module/numerics.h"
 #include "params/param_table.h"
-#include "params/plain_inverse.h"
 
 namespace plomir {
 
-namespace {
-
-// log2 of 100, 45 and 160 as the curves use them; the last is one unit in the
-// last place below the correctly rounded value, and the texts depend on it.
-constexpr double kRepairTimeExponent = 6.643856189774724;
-constexpr double kBodyTuneExponent = 5.491853096329675;
-constexpr double kMotionRateExponent = 7.321928094887362;
-
-constexpr uint32_t kLastParamId = kParamCount - 1;
-constexpr int kTextUnits = 128;
-
-bool isSwitch(uint32_t id) {
-  return id == kParamHoldShape || id == kParamRepairNow || id == kParamBypass;
-}
-
-int decimalsOf(uint32_t id) {
-  if (id == kParamRepairTime || id == kParamMotionRate) return 2;
-  if (id == kParamOutput) return 1;
-  return 0;
-}
-
-bool isDigit(Steinberg::char16 c) {
-  return c >= u'0' && c <= u'9';
-}
-
-// Exact match of a UTF-16 string against an ASCII word, nothing after it.
-bool equalsAscii(const Steinberg::char16* s, const char* word) {
-  int i = 0;
-  for (; word[i] != 0; ++i) {
-    if (s[i] != static_cast<Steinberg::char16>(static_cast<unsigned char>(word[i]))) return false;
-  }
-  return s[i] == 0;
-}
-
-}  // namespace
-
-char* writeDecimalDigits(uint64_t n, char* out) {
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
-}
-
-double paramToPlain(uint32_t id, double x) {
-  x = clamp01(x);
-  switch (id) {
-    case kParamBend:
-      return 200.0 * x - 100.0;
-    case kParamRepairTime:
-      return 0.08 * fastExp2(x * kRepairTimeExponent);
-    case kParamBodyTune:
-      return 40.0 * fastExp2(x * kBodyTuneExponent);
-    case kParamMotionRate:
-      return 0.05 * fastExp2(x * kMotionRateExponent);
-    case kParamKeepLows:
-      return 240.0 * x;
-    case kParamOutput:
-      return 24.0 * x - 18.0;
-    case kParamHoldShape:
-    case kParamRepairNow:
-    case kParamBypass:
-      return x >= 0.5 ? 1.0 : 0.0;
-    case kParamMaterialPreset:
-      return static_cast<double>(presetIndexOf(x));
-    default:
-      return 100.0 * x;
-  }
-}
-
-double plainToParam(uint32_t id, double plain) {
-  double x;
-  switch (id) {
-    case kParamBend:
-      x = (plain + 100.0) / 200.0;
-      break;
-    case kParamRepairTime:
-      x = fastLog2(plain / 0.08) / kRepairTimeExponent;
-      break;
-    case kParamBodyTune:
-      x = fastLog2(plain / 40.0) / kBodyTuneExponent;
-      break;
-    case kParamMotionRate:
-      x = fastLog2(plain / 0.05) / kMotionRateExponent;
-      break;
-    case kParamKeepLows:
-      x = plain / 240.0;
-      break;
-    case kParamOutput:
-      x = (plain + 18.0) / 24.0;
-      break;
-    case kParamHoldShape:
-    case kParamRepairNow:
-    case kParamBypass:
-      x = plain >= 0.5 ? 1.0 : 0.0;
-      break;
-    case kParamMaterialPreset:
-      x = plain / 7.0;
-      break;
-    default:
-      x = plain * 0.01;
-      break;
-  }
-  return clamp01(x);
-}
-
-void formatParamValue(uint32_t id, double x, char* text) {
-  if (id == kParamMaterialPreset) {
-    copyBounded(text, kMaterialPresets[presetIndexOf(x)].name, 63);
-    return;
-  }
-  if (isSwitch(id)) {
-    copyBounded(text, x >= 0.5 ? "ON" : "OFF", 63);
-    return;
-  }
-  const int decimals = decimalsOf(id);
-  double v = paramToPlain(id, x);
-  if (!(v < 1e300 && v > -1e300)) {
-    copyBounded(text, "--", 63);
-    return;
-  }
-  int pos = 0;
-  // The sign is settled before rounding so that a value just below zero still
-  // reads as negative.
-  if (v < 0.0) {
-    text[pos++] = '-';
-    v = -v;
-  }
-  const uint64_t scale = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
-  if (v > 10000000.0) v = 10000000.0;
-  const uint64_t n = static_cast<uint64_t>(static_cast<double>(scale) * v + 0.5);
-  pos = static_cast<int>(writeDecimalDigits(n / scale, text + pos) - text);
-  if (decimals > 0) {
-    text[pos++] = '.';
-    uint64_t fraction = n % scale;
-    for (int i = decimals - 1; i >= 0; --i) {
-      text[pos + i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-    }
-    pos += decimals;
-  }
-  text[pos] = 0;
-}
-
 bool parseParamNumber(const Steinberg::char16* s, double& out) {
-  if (s == nullptr) return false;
-  // A host's text is a String128; past its last unit there is nothing to read,
-  // terminated or not.
-  auto at = [s](int k) { return k < kTextUnits ? s[k] : Steinberg::char16(0); };
-  int i = 0;
-  while (at(i) == u' ') ++i;
-  bool negative = false;
-  if (at(i) == u'+' || at(i) == u'-') {
-    negative = at(i) == u'-';
-    ++i;
-  }
-  double value = 0.0;
-  int integerDigits = 0;
-  while (isDigit(at(i))) {
-    if (integerDigits == 12) {
-      out = negative ? -value : value;
-      return true;
-    }
-    value = value * 10.0 + static_cast<double>(at(i) - u'0');
-    ++integerDigits;
-    ++i;
-  }
-  if (at(i) == u'.' && isDigit(at(i + 1))) {
-    ++i;
-    double weight = 0.1;
-    int fractionDigits = 0;
-    const int fractionLimit = 20 - integerDigits;
-    while (isDigit(at(i)) && fractionDigits < fractionLimit) {
-      value = value + static_cast<double>(at(i) - u'0') * weight;
-      weight = weight * 0.1;
-      ++fractionDigits;
-      ++i;
-    }
-  } else if (integerDigits == 0) {
-    return false;
-  }
-  out = negative ? -value : value;
-  return true;
+  return readParamNumber(s, out);
 }
 
 Steinberg::tresult getParamStringByValue(uint32_t id, double v, Steinberg::Vst::String128 s) {
-  if (id > kLastParamId || s == nullptr) return Steinberg::kInvalidArgument;
+  if (id >= kParamCount || s == nullptr) return Steinberg::kInvalidArgument;
   char text[64];
   formatParamValue(id, v, text);
   widenBounded(s, text, 127);
@@ -204,41 +18,14 @@ Steinberg::tresult getParamStringByValue(uint32_t id, double v, Steinberg::Vst::
 }
 
 Steinberg::tresult getParamValueByString(uint32_t id, const Steinberg::Vst::TChar* s, double& out) {
-  if (id > kLastParamId || s == nullptr) return Steinberg::kInvalidArgument;
-  if (id == kParamMaterialPreset) {
-    for (int32_t k = 0; k < kPresetCount; ++k) {
-      if (equalsAscii(s, kMaterialPresets[k].name)) {
-        out = static_cast<double>(k) / 7.0;
-        return Steinberg::kResultOk;
-      }
-    }
-  }
-  if (isSwitch(id)) {
-    if (equalsAscii(s, "OFF")) {
-      out = 0.0;
+  switch (readParamText(id, s, out)) {
+    case TextRead::kRead:
       return Steinberg::kResultOk;
-    }
-    if (equalsAscii(s, "ON")) {
-      out = 1.0;
-      return Steinberg::kResultOk;
-    }
+    case TextRead::kNoValue:
+      return Steinberg::kResultFalse;
+    default:
+      return Steinberg::kInvalidArgument;
   }
-  double number = 0.0;
-  if (!parseParamNumber(s, number)) return Steinberg::kResultFalse;
-  out = plainToParam(id, number);
-  return Steinberg::kResultOk;
-}
-
-double normalizedParamToPlain(uint32_t id, double v) {
-  if (id > kLastParamId) return 0.0;
-  return paramToPlain(id, v);
-}
-
-double plainParamToNormalized(uint32_t id, double plain) {
-  if (id > kLastParamId) return 0.0;
-  // Hosts read a plain value and write it back; the exact inverse makes that a
-  // no-op. Typed text keeps plainToParam, whose results hosts already stored.
-  return plainToParamExact(id, plain);
 }
 
 }  // namespace plomir

@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "params/param_table.h"
-#include "params/param_text.h"
+#include "params/value_text.h"
 
 namespace plomir {
 
@@ -71,10 +71,10 @@ bool fewestDecimalPlaces(uint64_t lo, uint64_t hi, uint64_t& out) {
 bool typedValueText(uint32_t id, uint64_t lo, uint64_t hi, uint64_t& out) {
   char text[64];
   formatParamValue(id, fromBits(lo), text);
-  Steinberg::Vst::TChar typed[64];
-  for (int i = 0; i < 64; ++i) typed[i] = static_cast<Steinberg::Vst::TChar>(static_cast<unsigned char>(text[i]));
+  char16_t typed[64];
+  for (int i = 0; i < 64; ++i) typed[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
   double v = 0.0;
-  if (getParamValueByString(id, typed, v) != Steinberg::kResultOk) return false;
+  if (readParamText(id, typed, v) != TextRead::kRead) return false;
   const uint64_t b = std::bit_cast<uint64_t>(v);
   if (b < lo || b > hi) return false;
   out = b;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "pluginterfaces/base/ibstream.h"
+#include <cstddef>
+#include <cstdint>
 
 namespace plomir {
 
@@ -17,9 +18,16 @@ struct StateValues {
   double values[30];
 };
 
-// Both return true only when the whole 260-byte chunk went through; a failed
-// read leaves out untouched.
-bool readStateChunk(Steinberg::IBStream* s, StateValues& out);
-bool writeStateChunk(Steinberg::IBStream* s, const StateValues& v);
+// Magic, version and payload size (16 bytes), the 30 values as little-endian
+// doubles (240 bytes), then an FNV-1a checksum of the values (4 bytes).
+constexpr size_t kStateChunkHeaderSize = 16;
+constexpr size_t kStateChunkSize = 260;
+
+// True when the first 16 bytes are the header of a chunk this build reads.
+bool stateChunkHeaderValid(const uint8_t* header);
+// True only for exactly kStateChunkSize bytes whose header, checksum and every
+// value are valid; a failed decode leaves out untouched.
+bool decodeStateChunk(const uint8_t* bytes, size_t size, StateValues& out);
+void encodeStateChunk(const StateValues& v, uint8_t (&bytes)[kStateChunkSize]);
 
 }  // namespace plomir

@@ -6,9 +6,8 @@
 #include "module/class_ids.h"
 #include "module/interface_ids.h"
 #include "module/memory.h"
-#include "params/param_table.h"
+#include "params/state_stream.h"
 #include "processor/process_call.h"
-#include "processor/state_handover.h"
 
 namespace plomir {
 
@@ -16,11 +15,6 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-
-void dropEngine(MaterialProcessor& p) {
-  if (p.engine) destroyMaterialEngine(p.engine);
-  p.engine = nullptr;
-}
 
 void dropPeer(MaterialProcessor& p) {
   if (p.peer) p.peer->release();
@@ -34,26 +28,20 @@ bool validBus(MediaType type, BusDirection dir, int32 index) {
 }  // namespace
 
 MaterialProcessor::MaterialProcessor()
-    : peer(nullptr),
+    : PluginCore(),
+      peer(nullptr),
       refCount(1),
-      stateSeq(0),
-      currentValues{},
-      pendingValues{},
-      appliedSeq(0),
-      engine(nullptr),
       hostContext(nullptr),
       arrangement(SpeakerArr::kStereo),
-      channelCount(2),
       initialized(false),
       active(false),
       processing(false),
-      inputActive(false),
-      outputActive(false),
-      sampleRate(48000.0),
-      maxBlockSize(0),
       sampleSize(kSample32),
       setupDone(false) {
-  for (uint32_t id = 0; id < kEditableParamCount; ++id) currentValues.values[id] = kMaterialPresets[0].values[id];
+  initPluginCore(*this);
+  // The buses come on with initialize.
+  inputActive = false;
+  outputActive = false;
 }
 
 MaterialProcessor* createMaterialProcessor() {
@@ -178,20 +166,15 @@ tresult PLUGIN_API MaterialProcessor::setActive(TBool state) {
 }
 
 tresult PLUGIN_API MaterialProcessor::setState(IBStream* state) {
-  StateValues loaded;
-  if (!readStateChunk(state, loaded)) return kResultFalse;
-  // Snapped here rather than in the engine, so that the engine and getState
-  // see the same values whether the chunk arrives before activation or while
-  // blocks run.
-  snapParamValues(loaded.values);
-  storeLoadedState(*this, loaded);
-  return kResultOk;
+  uint8_t bytes[kStateChunkSize];
+  if (!readStateBytes(state, bytes)) return kResultFalse;
+  return loadStateBytes(*this, bytes, kStateChunkSize) ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API MaterialProcessor::getState(IBStream* state) {
-  StateValues snapshot;
-  copyCurrentState(*this, snapshot);
-  return writeStateChunk(state, snapshot) ? kResultOk : kResultFalse;
+  uint8_t bytes[kStateChunkSize];
+  saveStateBytes(*this, bytes);
+  return writeStateBytes(state, bytes) ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API MaterialProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,

@@ -3,43 +3,31 @@
 #include <atomic>
 #include <cstdint>
 
-#include "params/state_chunk.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "processor/plugin_core.h"
 
 namespace plomir {
 
-struct MaterialEngine;
-
-// The audio half of the plug-in. One zero-filled block; the four interface
-// tables come first in this order, so a pointer to the n-th interface is the
-// address of the n-th table pointer, and peer follows the last table.
+// The audio half of the plug-in, the VST 3 face of a PluginCore (its values,
+// hand-over and engine, reached as members). One zero-filled block; the four
+// interface tables come first in this order, so a pointer to the n-th
+// interface is the address of the n-th table pointer; the core follows the
+// last table.
 class MaterialProcessor : public Steinberg::Vst::IComponent,
                           public Steinberg::Vst::IAudioProcessor,
                           public Steinberg::Vst::IProcessContextRequirements,
-                          public Steinberg::Vst::IConnectionPoint {
+                          public Steinberg::Vst::IConnectionPoint,
+                          public PluginCore {
  public:
   Steinberg::Vst::IConnectionPoint* peer;
   std::atomic<int32_t> refCount;
-  // Odd while setState copies into pendingValues and currentValues.
-  std::atomic<int32_t> stateSeq;
-  // Shared between the main and the audio thread: every double of these two is
-  // only ever touched through loadStateValue / storeStateValue.
-  StateValues currentValues;
-  StateValues pendingValues;
-  int32_t appliedSeq;
-  MaterialEngine* engine;
   Steinberg::FUnknown* hostContext;
   Steinberg::Vst::SpeakerArrangement arrangement;
-  int32_t channelCount;
   bool initialized;
   bool active;
   bool processing;
-  bool inputActive;
-  bool outputActive;
-  double sampleRate;
-  int32_t maxBlockSize;
   int32_t sampleSize;
   bool setupDone;
 

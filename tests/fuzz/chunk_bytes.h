@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "params/state_chunk.h"
+#include "params/state_stream.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/scripted_stream.h"
 

@@ -17,6 +17,7 @@
 #include "controller/material_controller.h"
 #include "params/param_table.h"
 #include "params/state_chunk.h"
+#include "params/state_stream.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "processor/material_processor.h"
 #include "tests/fuzz/chunk_bytes.h"

@@ -1,3 +1,4 @@
+#include "params/param_info.h"
 #include "params/param_table.h"
 
 #include <gtest/gtest.h>

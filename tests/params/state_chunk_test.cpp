@@ -1,4 +1,5 @@
 #include "params/state_chunk.h"
+#include "params/state_stream.h"
 
 #include <gtest/gtest.h>
 

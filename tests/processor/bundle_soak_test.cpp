@@ -26,6 +26,7 @@
 #include "module/class_ids.h"
 #include "params/param_table.h"
 #include "params/state_chunk.h"
+#include "params/state_stream.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/vstspeaker.h"

@@ -11,6 +11,7 @@
 #include "engine/material_engine.h"
 #include "params/param_table.h"
 #include "params/state_chunk.h"
+#include "params/state_stream.h"
 #include "processor/material_processor.h"
 #include "tests/processor/host_doubles.h"
 

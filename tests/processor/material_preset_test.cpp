@@ -190,7 +190,7 @@ TEST_F(MaterialPresetTest, FlushWithoutEngineKeepsTheSelectedMaterial) {
     const bool kept = id == kParamMix || id == kParamOutput;
     EXPECT_EQ(s.values[id], kept ? start.values[id] : kMaterialPresets[5].values[id]) << id;
   }
-  EXPECT_EQ(s.values[20], start.values[20]);  // without an engine the shape only rests
+  for (int k = 20; k < kStateValueCount; ++k) EXPECT_EQ(s.values[k], 0.0) << k;  // a pick repairs, as in the engine
 }
 
 }  // namespace

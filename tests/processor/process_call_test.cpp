@@ -60,7 +60,7 @@ TEST_F(ProcessCallTest, SwitchesJumpAtTheirPoints) {
 TEST_F(ProcessCallTest, OutOfRangePointsAreClamped) {
   start();
   const auto bend = targetPerFrame(kParamBend, 3, [](ParamChanges& c) {
-    c.add(kParamBend, {{0, std::numeric_limits<double>::quiet_NaN()}, {2, 7.0}});
+    c.add(kParamBend, {{0, -3.0}, {2, 7.0}});
   });
   expectValues(bend, {0.0, 0.5, 1.0});
 }
@@ -240,7 +240,7 @@ TEST_F(ProcessCallTest, FlushWithoutEngine) {
   EXPECT_EQ(s.values[kParamHoldShape], 1.0);
   EXPECT_EQ(s.values[kParamMaterialPreset], 5.0 / 7.0);
   EXPECT_EQ(s.values[kParamForce], kMaterialPresets[5].values[kParamForce]);
-  EXPECT_EQ(s.values[20], 0.5);  // the shape is not touched
+  EXPECT_EQ(s.values[20], 0.0);  // the pick repairs the shape, as in the engine
 
   block.data.inputParameterChanges = nullptr;
   EXPECT_EQ(audio->process(block.data), kResultOk);

@@ -12,6 +12,7 @@
 #include "module/class_ids.h"
 #include "params/param_table.h"
 #include "params/state_chunk.h"
+#include "params/state_stream.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tests/module/loaded_module.h"

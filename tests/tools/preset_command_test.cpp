@@ -16,6 +16,7 @@
 
 #include "params/param_table.h"
 #include "params/state_chunk.h"
+#include "params/state_stream.h"
 #include "tests/processor/host_doubles.h"
 #include "tools/vst_preset_file.h"
 

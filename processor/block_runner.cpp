@@ -1,0 +1,344 @@
+#include "processor/block_runner.h"
+
+#include "engine/material_engine.h"
+#include "module/numerics.h"
+#include "params/param_table.h"
+
+namespace plomir {
+
+namespace {
+
+// One lane while a block is processed.
+struct LaneCursor {
+  int32_t lane;
+  int32_t id;
+  int32_t pointIndex;
+  int32_t pointCount;
+  int32_t nextOffset;
+  int32_t prevOffset;
+  double nextValue;
+  double prevValue;
+  bool valid;
+  // Derived from the fields above whenever a point is taken, so that the
+  // frames between points cost one division and no call.
+  bool ramps;
+  double rampSpan;
+  double rampDelta;
+};
+
+constexpr int kMaxCursors = kMaxRunnerLanes;
+
+bool usableLane(ChangeSource& s, int32_t lane, uint32_t& id, int32_t& pointCount) {
+  if (!s.lane(lane, id, pointCount)) return false;
+  return id < kEditableParamCount && pointCount >= 1;
+}
+
+// NaN, the infinities and values as large as 1e300 are no value a host means.
+inline bool usableValue(double v) {
+  return v < 1e300 && v > -1e300;
+}
+
+// The point at c.pointIndex or the first usable one after it becomes the next
+// point; false when the lane has no further usable point.
+bool takeNextPoint(ChangeSource& s, LaneCursor& c) {
+  while (c.pointIndex < c.pointCount) {
+    int32_t offset = 0;
+    double value = 0.0;
+    if (!s.point(c.lane, c.pointIndex, offset, value)) return false;
+    if (usableValue(value)) {
+      c.nextOffset = offset;
+      c.nextValue = clamp01(value);
+      return true;
+    }
+    c.pointIndex += 1;
+  }
+  return false;
+}
+
+// The value of a lane's last point, when it is usable.
+bool lastValue(ChangeSource& s, int32_t lane, int32_t pointCount, double& value) {
+  int32_t offset = 0;
+  double v = 0.0;
+  if (!s.point(lane, pointCount - 1, offset, v) || !usableValue(v)) return false;
+  value = v;
+  return true;
+}
+
+// Without an engine only the last value of each lane matters; it lands in
+// currentValues, from which the engine is built later. Only the values a
+// change sets are written, so a state loaded meanwhile keeps the others.
+void flushWithoutEngine(PluginCore& core, ChangeSource& s) {
+  int32_t n = s.laneCount();
+  if (n > kMaxChangeLanes) n = kMaxChangeLanes;
+  double* current = core.currentValues.values;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t index = 0; index < n; ++index) {
+      uint32_t id = 0;
+      int32_t count = 0;
+      if (!usableLane(s, index, id, count)) continue;
+      if ((id == kParamMaterialPreset) != (pass == 0)) continue;
+      double value = 0.0;
+      if (!lastValue(s, index, count, value)) continue;
+      const double v = snapParamValue(id, value);
+      if (id != kParamMaterialPreset) {
+        storeStateValue(current[id], v);
+        continue;
+      }
+      // As in the engine: the material already selected is no new pick.
+      if (v == loadStateValue(current[kParamMaterialPreset])) continue;
+      // The preset's values, marked against a value no parameter can hold.
+      double recalled[kEditableParamCount];
+      for (double& r : recalled) r = -1.0;
+      applyMaterialPreset(recalled, presetIndexOf(v));
+      for (uint32_t k = 0; k < kEditableParamCount; ++k)
+        if (recalled[k] != -1.0) storeStateValue(current[k], recalled[k]);
+      // A pick repairs the material, as in the engine: cells, bend position
+      // and bend velocity start flat.
+      for (int k = static_cast<int>(kEditableParamCount); k < kStateValueCount; ++k) storeStateValue(current[k], 0.0);
+    }
+  }
+}
+
+inline bool isSwitch(int32_t id) {
+  return id >= static_cast<int32_t>(kParamHoldShape) && id <= static_cast<int32_t>(kParamMaterialPreset);
+}
+
+// Offsets are the host's, anywhere in int32; their differences are taken in
+// double, which holds every difference of two int32 values exactly, so they
+// cannot overflow and in-block offsets give the same values as before.
+inline double offsetSpan(int32_t from, int32_t to) {
+  return static_cast<double>(to) - static_cast<double>(from);
+}
+
+// Switches jump at their points; with ramps every other parameter ramps from
+// the last point (or from its value before the block, at sample -1) to the
+// next one.
+inline void prepareRamp(LaneCursor& c, bool rampShape) {
+  c.ramps = rampShape && c.valid && !isSwitch(c.id) && c.prevOffset < c.nextOffset;
+  c.rampSpan = offsetSpan(c.prevOffset, c.nextOffset);
+  c.rampDelta = c.nextValue - c.prevValue;
+}
+
+int collectCursors(const MaterialEngine& e, ChangeSource* changes, LaneCursor* cursors, bool rampShape) {
+  if (!changes) return 0;
+  const int32_t n = changes->laneCount();
+  int count = 0;
+  for (int32_t index = 0; index < n && index < kMaxChangeLanes && count < kMaxCursors; ++index) {
+    uint32_t id = 0;
+    int32_t points = 0;
+    if (!usableLane(*changes, index, id, points)) continue;
+    LaneCursor& c = cursors[count++];
+    c.lane = index;
+    c.id = static_cast<int32_t>(id);
+    c.pointCount = points;
+    c.pointIndex = 0;
+    c.prevOffset = -1;
+    c.prevValue = e.target[c.id];
+    c.valid = takeNextPoint(*changes, c);
+    prepareRamp(c, rampShape);
+  }
+  // A preset recall goes first so that the other changes of the same sample
+  // override the values it brings.
+  for (int k = 1; k < count; ++k) {
+    if (cursors[k].id != kParamMaterialPreset) continue;
+    const LaneCursor preset = cursors[k];
+    for (int j = k; j > 0; --j) cursors[j] = cursors[j - 1];
+    cursors[0] = preset;
+    break;
+  }
+  return count;
+}
+
+// Takes every point due at or before frame, in order, then sets the ramp
+// value for the frame.
+void takeDuePoints(MaterialEngine& e, ChangeSource& s, LaneCursor& c, int32_t frame, bool rampShape) {
+  while (frame >= c.nextOffset) {
+    setEngineParam(e, static_cast<uint32_t>(c.id), c.nextValue);
+    c.prevValue = c.nextValue;
+    c.prevOffset = c.nextOffset;
+    c.pointIndex += 1;
+    c.valid = takeNextPoint(s, c);
+    if (!c.valid) break;
+  }
+  prepareRamp(c, rampShape);
+  if (c.ramps) {
+    const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
+    setEngineParam(e, static_cast<uint32_t>(c.id), c.prevValue + c.rampDelta * t);
+  }
+}
+
+// The engine reads the targets of Mix and Output on every sample, every other
+// target only in its control update, which runs inside the processSample call
+// of every 32nd sample since the last clear. So on most frames only due points
+// and the ramps of Mix and Output need work; every other ramp is written
+// before a control update and on the block's last frame (for publishState and
+// the next block's ramps). The engine sees exactly the values that a write of
+// every ramp on every frame would give it.
+inline bool readEverySample(int32_t id) {
+  return id == static_cast<int32_t>(kParamMix) || id == static_cast<int32_t>(kParamOutput);
+}
+
+inline void writeRamp(MaterialEngine& e, const LaneCursor& c, int32_t frame) {
+  // A ramp value between two clamped points needs only the clamp that
+  // setEngineParam applies to a continuous parameter.
+  const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
+  e.target[c.id] = clamp01(c.prevValue + c.rampDelta * t);
+}
+
+struct CursorSchedule {
+  int32_t nextDue;           // the earliest frame at which some point falls due
+  int everySampleCount;      // cursors that ramp Mix or Output, in table order
+  int8_t everySample[kMaxCursors];
+};
+
+void schedule(const LaneCursor* cursors, int count, CursorSchedule& s) {
+  s.nextDue = 0x7FFFFFFF;
+  s.everySampleCount = 0;
+  for (int k = 0; k < count; ++k) {
+    const LaneCursor& c = cursors[k];
+    if (!c.valid) continue;
+    if (c.nextOffset < s.nextDue) s.nextDue = c.nextOffset;
+    if (c.ramps && readEverySample(c.id)) s.everySample[s.everySampleCount++] = static_cast<int8_t>(k);
+  }
+}
+
+// The cursors of one block, with what they are read from.
+struct CursorSet {
+  ChangeSource* source;
+  LaneCursor* cursors;
+  int count;
+  bool rampShape;
+};
+
+// Every cursor in table order: due points first, then the ramp value.
+void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, CursorSchedule& s) {
+  for (int k = 0; k < set.count; ++k) {
+    LaneCursor& c = set.cursors[k];
+    if (!c.valid) continue;
+    if (frame >= c.nextOffset) {
+      takeDuePoints(e, *set.source, c, frame, set.rampShape);
+    } else if (c.ramps) {
+      writeRamp(e, c, frame);
+    }
+  }
+  schedule(set.cursors, set.count, s);
+}
+
+inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool allRamps, CursorSchedule& s) {
+  if (allRamps || frame >= s.nextDue) {
+    applyAllCursors(e, set, frame, s);
+    return;
+  }
+  for (int k = 0; k < s.everySampleCount; ++k) writeRamp(e, set.cursors[s.everySample[k]], frame);
+}
+
+// True when applying the cursors at frame would change nothing: no point
+// falls due, no Mix or Output ramp runs, no control update comes and the
+// block's last frame is still ahead.
+inline bool cursorsRestAt(const CursorSchedule& plan, int32_t frame, int32_t last, uint32_t counterAtFrame) {
+  return plan.everySampleCount == 0 && frame < plan.nextDue && frame != last && (counterAtFrame & 31u) != 0u;
+}
+
+// Frames handed to the engine at once: one control period.
+constexpr int32_t kMaxRun = 32;
+
+template <typename Sample>
+uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet& set) {
+  MaterialEngine& e = *core.engine;
+  const Sample* in[2] = {static_cast<const Sample*>(audio.in[0]), static_cast<const Sample*>(audio.in[1])};
+  Sample* out[2] = {static_cast<Sample*>(audio.out[0]), static_cast<Sample*>(audio.out[1])};
+  const int32_t inChannels = audio.inChannels;
+  const int32_t outChannels = audio.outChannels;
+  const bool outputOn = core.outputActive;
+  uint64_t silence = (outChannels >= 1 ? 1u : 0u) | (outChannels >= 2 ? 2u : 0u);
+  const int32_t frames = audio.frames;
+  const int32_t last = frames - 1;
+  const int cursorCount = set.count;
+  CursorSchedule plan;
+  schedule(set.cursors, cursorCount, plan);
+
+  auto input = [&in, inChannels](int32_t i, double (&frame)[2]) {
+    frame[0] = 0.0;
+    frame[1] = 0.0;
+    if (inChannels >= 1) {
+      frame[0] = in[0] ? static_cast<double>(in[0][i]) : 0.0;
+      frame[1] = frame[0];
+      if (inChannels >= 2) frame[1] = in[1] ? static_cast<double>(in[1][i]) : 0.0;
+    }
+  };
+  auto output = [&out, outChannels, &silence, outputOn](int32_t i, const StereoSample& y) {
+    if (outChannels == 1) {
+      const double v = outputOn ? (y.left + y.right) / 2.0 : 0.0;
+      if (out[0]) out[0][i] = static_cast<Sample>(v);
+      if (v != 0.0) silence &= ~uint64_t(1);
+    } else if (outChannels == 2) {
+      const double l = outputOn ? y.left : 0.0;
+      const double r = outputOn ? y.right : 0.0;
+      if (out[0]) out[0][i] = static_cast<Sample>(l);
+      if (out[1]) out[1][i] = static_cast<Sample>(r);
+      if (l != 0.0) silence &= ~uint64_t(1);
+      if (r != 0.0) silence &= ~uint64_t(2);
+    }
+  };
+
+  int32_t i = 0;
+  while (i < frames) {
+    const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
+    if (cursorCount > 0) applyCursors(e, set, i, (counter & 31u) == 0u || i == last, plan);
+    // Frames go through the engine together for as long as nothing has to
+    // reach the engine between them.
+    int32_t run = 1;
+    while (run < kMaxRun && i + run < frames &&
+           (cursorCount == 0 || cursorsRestAt(plan, i + run, last, counter + static_cast<uint32_t>(run)))) {
+      ++run;
+    }
+    double x[kMaxRun][2];
+    for (int32_t k = 0; k < run; ++k) input(i + k, x[k]);
+    StereoSample y[kMaxRun];
+    processFrames(e, x, y, run);
+    for (int32_t k = 0; k < run; ++k) output(i + k, y[k]);
+    i += run;
+  }
+  return silence;
+}
+
+}  // namespace
+
+void flushChanges(PluginCore& core, ChangeSource* changes) {
+  if (!core.engine) {
+    if (changes) flushWithoutEngine(core, *changes);
+    return;
+  }
+  MaterialEngine& e = *core.engine;
+  applyPendingState(core);
+  LaneCursor cursors[kMaxCursors] = {};
+  const int count = collectCursors(e, changes, cursors, false);
+  for (int k = 0; k < count; ++k) {
+    double value = 0.0;
+    if (lastValue(*changes, cursors[k].lane, cursors[k].pointCount, value)) {
+      setEngineParam(e, static_cast<uint32_t>(cursors[k].id), value);
+    }
+  }
+  publishState(core);
+}
+
+BlockResult runBlock(PluginCore& core, const BlockAudio& audio, ChangeSource* changes, PointShape shape) {
+  BlockResult result{0, 0.0, 0.0, false};
+  if (!core.engine || audio.frames <= 0) {
+    flushChanges(core, changes);
+    return result;
+  }
+  MaterialEngine& e = *core.engine;
+  applyPendingState(core);
+  const bool rampShape = shape == PointShape::kRampFromPrevious;
+  LaneCursor cursors[kMaxCursors] = {};
+  const CursorSet set{changes, cursors, collectCursors(e, changes, cursors, rampShape), rampShape};
+  result.silence = audio.doubles ? renderFrames<double>(core, audio, set) : renderFrames<float>(core, audio, set);
+  result.damage = e.damage;
+  result.strain = (e.shape.bendPosition + 1.0) / 2.0;
+  result.rendered = true;
+  publishState(core);
+  return result;
+}
+
+}  // namespace plomir
