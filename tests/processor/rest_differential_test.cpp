@@ -15,6 +15,7 @@
 #include "engine/rest_state.h"
 #include "params/param_table.h"
 #include "params/state_chunk.h"
+#include "params/state_stream.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "processor/material_processor.h"
 #include "tests/processor/host_doubles.h"
