@@ -67,6 +67,19 @@ void updateSettledCoefficients(MaterialEngine& e, double viscosity, double lows,
   e.sampleGlide = 1.0 / (0.008 * rateHz + 1.0);
 }
 
+// The loop gains of lines k and k + 1 from their left delays.
+inline StereoPair feedbackOf(StereoPair left, double rateHz, double t60, StereoPair cells) {
+  return clampPair(fastExp2Pair((left / rateHz) * kDecadesToExp2 / t60), 0.0, 0.992) * (1.0 - 0.07 * cells);
+}
+
+inline void clearDeferredFeedback(MaterialEngine& e) {
+  e.feedbackDeferred = false;
+  e.deferredT60 = 0.0;
+  for (double& c : e.deferredCells) c = 0.0;
+}
+
+void update(MaterialEngine& e, bool init, bool gains);
+
 }  // namespace
 
 void refreshFrameCoefficients(MaterialEngine& e) {
@@ -75,7 +88,22 @@ void refreshFrameCoefficients(MaterialEngine& e) {
   e.foldAmount = 0.52 * e.smoothed[kParamTexture] * e.damage;
 }
 
-void controlUpdate(MaterialEngine& e, bool init) {
+void controlUpdate(MaterialEngine& e, bool init) { update(e, init, true); }
+
+void restingControlUpdate(MaterialEngine& e) { update(e, false, false); }
+
+void settleFeedback(MaterialEngine& e) {
+  if (!e.feedbackDeferred) return;
+  for (int k = 0; k < 8; k += 2) {
+    const StereoPair left = {e.targetDelay[k][0], e.targetDelay[k + 1][0]};
+    storePair(&e.feedback[k], feedbackOf(left, e.sampleRate, e.deferredT60, loadPair(&e.deferredCells[k])));
+  }
+  clearDeferredFeedback(e);
+}
+
+namespace {
+
+void update(MaterialEngine& e, bool init, bool gains) {
   const double dtc = 32.0 / e.sampleRate;
   const double a = init ? 1.0 : dtc / (dtc + 0.015);
   for (int n = 0; n < 20; ++n) {
@@ -138,8 +166,14 @@ void controlUpdate(MaterialEngine& e, bool init) {
     const StereoPair right = clampPair(rateHz / (f * (1.0 + spread)), 3.0, 32765.0);
     storeDelays(e.targetDelay, k, left, right);
     if (init) storeDelays(e.currentDelay, k, left, right);
-    storePair(&e.feedback[k], clampPair(fastExp2Pair((left / rateHz) * kDecadesToExp2 / t60), 0.0, 0.992) *
-                                 (1.0 - 0.07 * cells));
+    if (gains) storePair(&e.feedback[k], feedbackOf(left, rateHz, t60, cells));
+  }
+  if (gains) {
+    if (e.feedbackDeferred) clearDeferredFeedback(e);
+  } else {
+    e.feedbackDeferred = true;
+    e.deferredT60 = t60;
+    for (int k = 0; k < 8; ++k) e.deferredCells[k] = shape.cells[k];
   }
 
   // Same bits in, same bits out: comparing bits also tells -0 from +0 and
@@ -156,5 +190,7 @@ void controlUpdate(MaterialEngine& e, bool init) {
   e.sideGain = 1.6 * width;
   refreshFrameCoefficients(e);
 }
+
+}  // namespace
 
 }  // namespace plomir

@@ -9,6 +9,14 @@ struct MaterialEngine;
 // With init set the glides jump and the line delays land on their targets.
 void controlUpdate(MaterialEngine& engine, bool init);
 
+// The control update of a frame at rest: the same, but for the loop gains,
+// which wait for settleFeedback.
+void restingControlUpdate(MaterialEngine& engine);
+
+// The loop gains the last control update would have set, where a resting one
+// left them behind; nothing otherwise.
+void settleFeedback(MaterialEngine& engine);
+
 // bodyBlend, foldDrive and foldAmount from the smoothed values and the damage.
 // The control update calls it; so must whoever writes smoothed values between
 // two updates.

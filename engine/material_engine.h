@@ -69,6 +69,13 @@ struct MaterialEngine {
   // else. Zero, as in a new record or after a clear, means all +0. Whoever
   // writes a line outside the frame functions sets it to kLineLength.
   int32_t dirtyFrames;
+  // While frames rest, their control updates leave the loop gains, which only
+  // line writes read, to settleFeedback before the next frame that writes:
+  // the gains' inputs besides the target delays and the rate are kept here.
+  // Zero, as in a new record, when the gains are up to date.
+  bool feedbackDeferred;
+  double deferredT60;
+  double deferredCells[8];
   // Every frame through the whole path, even where a frame at rest would
   // leave the same bits with less work: the reference a test holds the
   // resting frames to. Nothing else sets it.

@@ -432,6 +432,7 @@ void restFrames(MaterialEngine& e, int run, bool startsSettled) {
 
 StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   e.linesWritten = true;
+  settleFeedback(e);
   StagedFrame staged;
   __m128 written = _mm_setzero_ps();
   bodyFrame(e, inL, inR, staged, written);
@@ -458,7 +459,9 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
       const StartState before = startStateOf(e);
       staged[0].dry = startFrame(e, 0.0, 0.0, staged[0].mix, staged[0].bypass);
       const bool startsSettled = sameStart(before, startStateOf(e));
-      runControlUpdateIfDue(e);
+      const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
+      if ((counter & 31u) == 0) restingControlUpdate(e);
+      e.sampleCounter = static_cast<int32_t>(counter + 1u);
       // The update may have switched Keep Lows on under a state that is not 0.
       if (lowsAtRest(e)) {
         restFrames(e, run, startsSettled);
@@ -466,8 +469,11 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
         done += run;
         continue;
       }
+      settleFeedback(e);
       finishBody(e, staged[0], written);
       k = 1;
+    } else {
+      settleFeedback(e);
     }
     for (; k + 1 < run; k += 2) bodyFramePair(e, in + done + k, staged[k], staged[k + 1], written);
     if (k < run) bodyFrame(e, in[done + k][0], in[done + k][1], staged[k], written);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/control_update.h"
 #include "engine/material_engine.h"
 #include "engine/rest_state.h"
 #include "params/param_table.h"
@@ -181,6 +182,8 @@ class Twins {
     for (int k = 0; k < 2; ++k) ASSERT_EQ(procs_[k]->getState(&streams[k]), kResultOk);
     ASSERT_EQ(streams[0].bytes.size(), 260u);
     ASSERT_EQ(streams[0].bytes, streams[1].bytes) << where();
+    // The loop gains the resting engine has left to its next writing frame.
+    settleFeedback(resting());
     procs_[1]->engine->fullComputation = false;
     const bool same = std::memcmp(procs_[0]->engine, procs_[1]->engine, sizeof(MaterialEngine)) == 0;
     procs_[1]->engine->fullComputation = true;
@@ -303,6 +306,19 @@ void runScenario(const Scenario& s) {
   t.block(64, Input::kZeros, {}, 63, Sample(1e-30));
   t.silence(1.0);
   t.compareState();
+  // Lines a few samples long carry a waking impulse round within the control
+  // period it falls in; impulses at three phases of the period.
+  t.block(64, Input::kZeros, [](ParamChanges& c, int32) {
+    c.add(kParamBodyTune, {{0, 1.0}});
+    c.add(kParamHardness, {{0, 0.0}});
+  });
+  for (int32 size : {37, 41, 50}) {
+    ASSERT_TRUE(t.silenceUntilAtRest(120.0)) << t.where();
+    t.block(size, Input::kZeros, {}, size - 1, Sample(0.25));
+    t.silence(0.01);
+    t.compareState();
+  }
+  ASSERT_TRUE(t.silenceUntilAtRest(120.0)) << t.where();
   t.block(4096, Input::kZeros, {}, 4095, Sample(0.25));
   t.sound(0.5);
   t.compareState();
