@@ -31,14 +31,13 @@ std::string withoutTrailingSlashes(std::string path) {
     return path;
 }
 
-// HOME as hosts read it, else the account's home folder.
+}  // namespace
+
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* account = getpwuid(getuid()); account && account->pw_dir) return account->pw_dir;
     return {};
 }
-
-}  // namespace
 
 std::string modulePathOf(const std::string& path) {
     if (!isDirectory(path)) return path;
@@ -55,6 +54,14 @@ std::vector<std::string> vst3Folders(const std::string& home) {
     if (!home.empty()) folders.push_back(withoutTrailingSlashes(home) + "/.vst3");
     folders.push_back("/usr/lib/vst3");
     folders.push_back("/usr/local/lib/vst3");
+    return folders;
+}
+
+std::vector<std::string> lv2Folders(const std::string& home) {
+    std::vector<std::string> folders;
+    if (!home.empty()) folders.push_back(withoutTrailingSlashes(home) + "/.lv2");
+    folders.push_back("/usr/lib/lv2");
+    folders.push_back("/usr/local/lib/lv2");
     return folders;
 }
 

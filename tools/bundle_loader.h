@@ -40,6 +40,10 @@ std::string modulePathOf(const std::string& path);
 // The folders Linux hosts search for VST 3 bundles, in their order: the
 // user's ~/.vst3, then /usr/lib/vst3 and /usr/local/lib/vst3 for all users.
 std::vector<std::string> vst3Folders(const std::string& home);
+// The same for LV2 bundles: ~/.lv2, then /usr/lib/lv2 and /usr/local/lib/lv2.
+std::vector<std::string> lv2Folders(const std::string& home);
+// HOME as hosts read it, else the account's home folder.
+std::string homeFolder();
 
 // The bundle the tool loads when none is named, and how it came to be chosen.
 struct BundleChoice {

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tools/bundle_loader.h"
@@ -172,6 +174,33 @@ bool printParameters(IPluginFactory3& factory) {
     return true;
 }
 
+// Every copy of the plug-in a host of each format would find, for this user
+// and for all users, in the order hosts search.
+void printInstalledFormats() {
+    struct Format {
+        const char* name;
+        std::vector<std::string> folders;
+        const char* bundle;
+    };
+    const std::string home = homeFolder();
+    const Format formats[] = {
+        {"VST 3", vst3Folders(home), "PLOMIR.vst3"},
+        {"LV2", lv2Folders(home), "PLOMIR.lv2"},
+    };
+    std::printf("\ninstalled formats\n");
+    bool any = false;
+    for (const Format& f : formats) {
+        for (const std::string& folder : f.folders) {
+            const std::string path = folder + "/" + f.bundle;
+            std::error_code error;
+            if (!std::filesystem::is_directory(path, error)) continue;
+            std::printf("  %-6s %s\n", f.name, path.c_str());
+            any = true;
+        }
+    }
+    if (!any) std::printf("  none\n");
+}
+
 }  // namespace
 
 int infoCommand(int argc, char** argv) {
@@ -193,7 +222,9 @@ int infoCommand(int argc, char** argv) {
     if (!printFactory(factory)) return 1;
     for (int32 i = 0; i < factory.countClasses(); ++i)
         if (!printClass(factory, i)) return 1;
-    return printParameters(factory) ? 0 : 1;
+    if (!printParameters(factory)) return 1;
+    printInstalledFormats();
+    return 0;
 }
 
 }  // namespace plomir::tool
