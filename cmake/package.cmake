@@ -81,6 +81,12 @@ else()
   if(TARGET plomir)
     install(TARGETS plomir RUNTIME DESTINATION bin PERMISSIONS ${PLOMIR_EXECUTABLE})
   endif()
+  # The LV2 bundle for all users, where LV2 hosts look after ~/.lv2.
+  if(TARGET plomir_lv2_module)
+    install(TARGETS plomir_lv2_module LIBRARY DESTINATION lib/lv2/PLOMIR.lv2 PERMISSIONS ${PLOMIR_READ_ONLY})
+    install(FILES ${PLOMIR_LV2_BUNDLE_DIR}/manifest.ttl ${PLOMIR_LV2_BUNDLE_DIR}/plomir.ttl
+      ${PLOMIR_LV2_BUNDLE_DIR}/presets.ttl DESTINATION lib/lv2/PLOMIR.lv2)
+  endif()
 
   # The manual page's header shows the version of this build.
   set(PLOMIR_PACKAGE_DOCS ${CMAKE_BINARY_DIR}/package-docs)
@@ -141,8 +147,9 @@ a damped spring bends it, stress cracks eight damage cells that heal again,
 and a resonant body of feedback delay lines rings with the result. Twenty
 parameters, eight material presets and two meters, with its own editor.
 .
-This package holds the VST 3 bundle for all users (/usr/lib/vst3), its eight
-factory presets and the plomir host tool, which describes the bundle, renders
-sound files through it and draws its editor to a PNG.")
+This package holds the VST 3 bundle (/usr/lib/vst3) with its eight factory
+presets and the LV2 bundle (/usr/lib/lv2) with the materials as LV2 presets,
+both for all users, and the plomir host tool, which describes the VST 3
+bundle, renders sound files through it and draws its editor to a PNG.")
 endif()
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The first command of the README: installs what is missing, builds the
-# plug-in and the host tool (Release), installs the bundle into ~/.vst3 and
-# runs the main job on the installed bundle.
+# plug-in and the host tool (Release), installs the VST 3 bundle into ~/.vst3
+# and the LV2 bundle into ~/.lv2, and runs the main job on the installed
+# VST 3 bundle.
 #
 # Environment: PLOMIR_BUILD (build folder, default build/release), JOBS (default 2).
 set -euo pipefail
@@ -29,6 +30,15 @@ PRESETS="$HOME/.vst3/presets/PLOMIR Audio/PLOMIR"
 mkdir -p "$PRESETS"
 cp "$BUILD"/presets/*.vstpreset "$PRESETS/"
 echo "demo: installed the eight factory presets in $PRESETS"
+
+# The LV2 bundle, where LV2 hosts look for a user's plug-ins; the materials
+# come inside it as LV2 presets.
+if [[ -f $BUILD/PLOMIR.lv2/manifest.ttl ]]; then
+    mkdir -p "$HOME/.lv2"
+    rm -rf "$HOME/.lv2/PLOMIR.lv2"
+    cp -R "$BUILD/PLOMIR.lv2" "$HOME/.lv2/PLOMIR.lv2"
+    echo "demo: installed $HOME/.lv2/PLOMIR.lv2"
+fi
 
 main_job() {
     "$BUILD/plomir" info "$INSTALLED"

@@ -91,6 +91,21 @@ peak=$(sox "$work/out.wav" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.001) }' || fail "the render through the installed bundle is silent"
 echo "package stage: plomir render through $SYSTEM_BUNDLE: $frames_in frames in, $frames_out out, peak $peak"
 
+# The LV2 bundle for all users: found by an LV2 host's library with an empty
+# home folder, valid, both plug-ins and their eight materials listed.
+lv2=/usr/lib/lv2/PLOMIR.lv2
+for file in PLOMIR.so manifest.ttl plomir.ttl presets.ttl; do
+    [[ -f $lv2/$file ]] || fail "$lv2/$file is not installed"
+done
+lv2_validate "$lv2"/*.ttl >"$work/lv2-validate.txt" 2>&1 || true
+grep -q '^Found 0 errors' "$work/lv2-validate.txt" || fail "lv2_validate: $(tail -3 "$work/lv2-validate.txt")"
+for uri in urn:plomir-audio:plomir urn:plomir-audio:plomir-mono; do
+    HOME=$work/home lv2info "$uri" >"$work/lv2info.txt" || fail "lv2info does not find $uri"
+    grep -q "Binary: *file://$lv2/PLOMIR.so" "$work/lv2info.txt" || fail "lv2info finds $uri elsewhere than $lv2"
+    grep -q 'BROKEN CIRCUIT' "$work/lv2info.txt" || fail "lv2info lists no materials for $uri"
+done
+echo "package stage: $lv2 valid, both plug-ins and their materials found"
+
 echo "package stage: dpkg -r"
 "${sudo[@]}" dpkg -r plomir >/dev/null
 installed=0
