@@ -83,7 +83,8 @@ else()
   endif()
   # The LV2 bundle for all users, where LV2 hosts look after ~/.lv2.
   if(TARGET plomir_lv2_module)
-    install(TARGETS plomir_lv2_module LIBRARY DESTINATION lib/lv2/PLOMIR.lv2 PERMISSIONS ${PLOMIR_READ_ONLY})
+    install(TARGETS plomir_lv2_module plomir_lv2_ui_module
+      LIBRARY DESTINATION lib/lv2/PLOMIR.lv2 PERMISSIONS ${PLOMIR_READ_ONLY})
     install(FILES ${PLOMIR_LV2_BUNDLE_DIR}/manifest.ttl ${PLOMIR_LV2_BUNDLE_DIR}/plomir.ttl
       ${PLOMIR_LV2_BUNDLE_DIR}/presets.ttl DESTINATION lib/lv2/PLOMIR.lv2)
   endif()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lv2/lv2_ports.h"
+#include "lv2/lv2_ui.h"
 #include "module/version.h"
 #include "params/param_table.h"
 #include "params/param_text.h"
@@ -21,6 +22,7 @@ constexpr const char* kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix owl: <http://www.w3.org/2002/07/owl#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -108,6 +110,7 @@ void writePlugin(FILE* f, int32_t channels) {
   std::fprintf(f, "  lv2:minorVersion %d ;\n  lv2:microVersion %d ;\n", PLOMIR_LV2_MINOR_VERSION, PLOMIR_LV2_MICRO_VERSION);
   std::fprintf(f, "  lv2:requiredFeature urid:map ;\n  lv2:optionalFeature lv2:hardRTCapable ;\n");
   std::fprintf(f, "  lv2:extensionData state:interface ;\n");
+  std::fprintf(f, "  ui:ui <%s> ;\n", kLv2UiUri);
   std::fprintf(f, "  lv2:port\n");
   const uint32_t count = lv2PortCount(channels);
   for (uint32_t i = 0; i < count; ++i) {
@@ -121,6 +124,26 @@ void writePlugin(FILE* f, int32_t channels) {
     }
     std::fprintf(f, "%s", i + 1 < count ? ",\n" : " .\n\n");
   }
+}
+
+// The editor, for both layouts: embedded in the host's X11 window, driven by
+// its idle calls, told the meters and the material picked.
+void writeUi(FILE* f) {
+  std::fprintf(f, "<%s>\n  a ui:X11UI ;\n", kLv2UiUri);
+  std::fprintf(f, "  lv2:requiredFeature ui:idleInterface ;\n");
+  std::fprintf(f, "  lv2:optionalFeature ui:parent, ui:resize, ui:touch, opts:options, urid:map ;\n");
+  std::fprintf(f, "  lv2:extensionData ui:idleInterface, ui:resize ;\n");
+  std::fprintf(f, "  opts:supportedOption ui:scaleFactor ;\n");
+  const char* outputs[] = {"material_preset", "damage", "strain"};
+  bool first = true;
+  for (const char* plugin : {kLv2StereoUri, kLv2MonoUri}) {
+    for (const char* symbol : outputs) {
+      std::fprintf(f, "%s", first ? "  ui:portNotification\n" : ",\n");
+      std::fprintf(f, "    [ ui:plugin <%s> ; lv2:symbol \"%s\" ; ui:protocol ui:floatProtocol ]", plugin, symbol);
+      first = false;
+    }
+  }
+  std::fprintf(f, " .\n\n");
 }
 
 void writePresets(FILE* f) {
@@ -139,7 +162,7 @@ void writePresets(FILE* f) {
   }
 }
 
-bool writeFile(const std::string& path, const std::string& binary, int which) {
+bool writeFile(const std::string& path, const std::string& binary, const std::string& uiBinary, int which) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
   std::fprintf(f, "%s", kPrefixes);
@@ -148,6 +171,8 @@ bool writeFile(const std::string& path, const std::string& binary, int which) {
       std::fprintf(f, "<%s>\n  a lv2:Plugin ;\n  lv2:binary <%s> ;\n  rdfs:seeAlso <plomir.ttl> .\n\n", uri,
                    binary.c_str());
     }
+    std::fprintf(f, "<%s>\n  a ui:X11UI ;\n  ui:binary <%s> ;\n  rdfs:seeAlso <plomir.ttl> .\n\n", kLv2UiUri,
+                 uiBinary.c_str());
     for (int32_t k = 0; k < kPresetCount; ++k) {
       std::fprintf(f, "<%s>\n  a pset:Preset ;\n  lv2:appliesTo <%s>, <%s> ;\n  rdfs:seeAlso <presets.ttl> .\n\n",
                    presetUri(k).c_str(), kLv2StereoUri, kLv2MonoUri);
@@ -159,6 +184,7 @@ bool writeFile(const std::string& path, const std::string& binary, int which) {
                  kLv2ChunkUri);
     writePlugin(f, 2);
     writePlugin(f, 1);
+    writeUi(f);
   } else {
     std::fprintf(f, "<%s>\n  a rdf:Property, owl:DatatypeProperty ;\n  rdfs:label \"material\" ;\n"
                     "  rdfs:comment \"The material a preset picks, 0 to 7.\" ;\n  rdfs:range xsd:int .\n\n",
@@ -171,14 +197,14 @@ bool writeFile(const std::string& path, const std::string& binary, int which) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s BUNDLE_DIR BINARY_NAME\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s BUNDLE_DIR BINARY_NAME UI_BINARY_NAME\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
   const char* names[3] = {"/manifest.ttl", "/plomir.ttl", "/presets.ttl"};
   for (int which = 0; which < 3; ++which) {
-    if (!writeFile(dir + names[which], argv[2], which)) {
+    if (!writeFile(dir + names[which], argv[2], argv[3], which)) {
       std::fprintf(stderr, "%s: cannot write %s%s\n", argv[0], argv[1], names[which]);
       return 1;
     }

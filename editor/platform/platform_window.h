@@ -47,5 +47,8 @@ void presentCanvas(PlatformWindow* window, const uint32_t* pixels, int32_t width
 void platformPoll(PlatformWindow* window);
 // The descriptor a host run loop should watch for this window, or -1.
 int platformEventDescriptor(PlatformWindow* window);
+// The window system's own handle of the window (the X11 window id, the HWND),
+// for hosts that ask for the editor's widget; 0 for none.
+uintptr_t platformNativeWindow(PlatformWindow* window);
 
 }  // namespace plomir

@@ -199,4 +199,8 @@ int platformEventDescriptor(PlatformWindow*) {
     return -1;
 }
 
+uintptr_t platformNativeWindow(PlatformWindow* window) {
+    return window ? reinterpret_cast<uintptr_t>(window->handle) : 0;
+}
+
 }  // namespace plomir

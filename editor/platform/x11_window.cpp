@@ -352,11 +352,12 @@ PlatformWindow* createPlatformWindow(void* parent, EditorCallbacks* callbacks, i
     // Without a host run loop nobody reads our connection, so exposures go
     // unanswered; a server that keeps backing store restores the last frame.
     attributes.backing_store = WhenMapped;
-    if (visual.visual != DefaultVisual(w->display, screen)) {
-        w->colormap = XCreateColormap(w->display, RootWindow(w->display, screen), visual.visual, AllocNone);
-        attributes.colormap = w->colormap;
-        valueMask |= CWColormap;
-    }
+    // A colormap of our own even for the default visual: the parent's may
+    // belong to another visual of the same depth (GTK's plugs use one), and a
+    // colormap copied from such a parent makes the server refuse the window.
+    w->colormap = XCreateColormap(w->display, RootWindow(w->display, screen), visual.visual, AllocNone);
+    attributes.colormap = w->colormap;
+    valueMask |= CWColormap;
     w->window = XCreateWindow(w->display, parentWindow, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), 0, visual.depth, InputOutput, visual.visual, valueMask,
                               &attributes);
@@ -481,6 +482,10 @@ void platformPoll(PlatformWindow* window) {
 int platformEventDescriptor(PlatformWindow* window) {
     if (!window || !window->display) return -1;
     return ConnectionNumber(window->display);
+}
+
+uintptr_t platformNativeWindow(PlatformWindow* window) {
+    return window ? static_cast<uintptr_t>(window->window) : 0;
 }
 
 }  // namespace plomir

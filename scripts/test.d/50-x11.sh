@@ -25,7 +25,8 @@ export PLOMIR_X11_TESTS=1
 for build in "${builds[@]}"; do
     available=$(cmake --build "$build" --target help)
     targets=()
-    for target in x11_window_test x11_editor_host_test x11_editor_resize_test live_window_test live_editor_test; do
+    for target in x11_window_test x11_editor_host_test x11_editor_resize_test live_window_test live_editor_test \
+        lv2_ui_test; do
         if grep -q "\.\.\. $target\$" <<<"$available"; then
             targets+=(--target "$target")
         fi
@@ -38,6 +39,6 @@ for build in "${builds[@]}"; do
     for extra in "" "-extension MIT-SHM"; do
         echo "--- $(basename "$build"): virtual display 2560x1600x24 ${extra:-with MIT-SHM}"
         xvfb-run -a -s "-screen 0 2560x1600x24 -noreset $extra" \
-            ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -R '^X11'
+            ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -R '^(X11|Lv2UiX11)'
     done
 done

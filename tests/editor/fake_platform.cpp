@@ -82,4 +82,8 @@ int platformEventDescriptor(PlatformWindow*) {
     return -1;
 }
 
+uintptr_t platformNativeWindow(PlatformWindow* window) {
+    return reinterpret_cast<uintptr_t>(window);
+}
+
 }  // namespace plomir

@@ -19,7 +19,8 @@
 
 namespace plomir::test {
 
-// PLOMIR_LV2_BINARY is set by the test's CMake target.
+// PLOMIR_LV2_BINARY is set by the CMake target of a test that loads it.
+#ifdef PLOMIR_LV2_BINARY
 inline constexpr const char* kLv2BinaryPath = PLOMIR_LV2_BINARY;
 
 class Lv2Library {
@@ -48,6 +49,7 @@ class Lv2Library {
   void* handle_ = nullptr;
   LV2_Descriptor_Function entry_ = nullptr;
 };
+#endif
 
 // URIs to 1, 2, 3, ... in the order first asked; zeroFrom makes every new URI
 // from that count on map to 0, as a map out of room would.
