@@ -66,11 +66,12 @@ void collectChanges(Lv2Plugin& p, PortChanges& changes) {
   }
 }
 
-void writeOutputs(Lv2Plugin& p, double damage, double strain) {
+// A block without frames moves no meter: they keep what the last block showed.
+void writeOutputs(Lv2Plugin& p, const BlockResult& result) {
   const double material = loadStateValue(p.core.currentValues.values[kParamMaterialPreset]);
-  const double values[kLv2ControlOutCount] = {material, damage, strain};
+  const double values[kLv2ControlOutCount] = {material, result.damage, result.strain};
   for (uint32_t i = 0; i < kLv2ControlOutCount; ++i) {
-    if (!p.controlOut[i]) continue;
+    if (!p.controlOut[i] || (i > 0 && !result.rendered)) continue;
     const uint32_t id = lv2Port(p.channels, lv2FirstControlPort(p.channels) + kLv2ControlInCount + i).paramId;
     *p.controlOut[i] = lv2MeterPortValue(id, values[i]);
   }
@@ -148,8 +149,7 @@ void runLv2Plugin(Lv2Plugin& p, uint32_t frames) {
     audio.in[ch] = p.audioIn[ch];
     audio.out[ch] = p.audioOut[ch];
   }
-  const BlockResult result = runBlock(p.core, audio, &changes, PointShape::kStep);
-  writeOutputs(p, result.damage, result.strain);
+  writeOutputs(p, runBlock(p.core, audio, &changes, PointShape::kStep));
 }
 
 LV2_State_Status saveLv2State(Lv2Plugin& p, LV2_State_Store_Function store, LV2_State_Handle handle) {

@@ -1,7 +1,7 @@
 #include "lv2/lv2_ports.h"
 
 #include "params/param_table.h"
-#include "params/param_text.h"
+#include "params/value_text.h"
 
 namespace plomir {
 

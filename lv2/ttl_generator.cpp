@@ -11,7 +11,7 @@
 #include "lv2/lv2_ui.h"
 #include "module/version.h"
 #include "params/param_table.h"
-#include "params/param_text.h"
+#include "params/value_text.h"
 
 namespace {
 

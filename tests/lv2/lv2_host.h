@@ -133,10 +133,13 @@ class Lv2Instance {
     return controls_[0];
   }
   void activate() { d_->activate(handle_); }
+  void runEmpty() { d_->run(handle_, 0); }
   void deactivate() { d_->deactivate(handle_); }
   // Runs in blocks of at most block frames over in, writing out; in and out
   // hold channels_ interleaved-free planes of equal length.
-  void process(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, uint32_t block) {
+  // emptyRuns: a run of no frames after each block, as some hosts make.
+  void process(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, uint32_t block,
+               bool emptyRuns = false) {
     const size_t n = in[0].size();
     out.resize(static_cast<size_t>(channels_));
     for (std::vector<float>& plane : out) plane.assign(n, -7.0f);
@@ -147,6 +150,7 @@ class Lv2Instance {
         d_->connect_port(handle_, static_cast<uint32_t>(channels_ + ch), out[ch].data() + at);
       }
       d_->run(handle_, frames);
+      if (emptyRuns) d_->run(handle_, 0);
     }
   }
   const LV2_State_Interface* state() const {

@@ -96,7 +96,7 @@ TEST_F(Lv2PluginTest, OutputDoesNotDependOnTheBlockLengths) {
       Lv2Instance split(channels == 2 ? stereo() : mono(), map, channels);
       split.activate();
       std::vector<std::vector<float>> out;
-      split.process(in, out, block);
+      split.process(in, out, block, true);
       EXPECT_TRUE(sameBits(out, reference)) << channels << " channels in blocks of " << block;
     }
   }
@@ -162,6 +162,10 @@ TEST_F(Lv2PluginTest, MeterPortsFollowTheMaterial) {
   EXPECT_LE(p.control(kParamDamage), 100.0f);
   EXPECT_GE(p.control(kParamStrain), 0.0f);
   EXPECT_LE(p.control(kParamStrain), 100.0f);
+  const float damage = p.control(kParamDamage), strain = p.control(kParamStrain);
+  p.runEmpty();
+  EXPECT_EQ(p.control(kParamDamage), damage) << "an empty run moves no meter";
+  EXPECT_EQ(p.control(kParamStrain), strain);
 
   StateStore pick;
   const int32_t material = 5;
