@@ -80,6 +80,20 @@ inline void clearDeferredFeedback(MaterialEngine& e) {
 
 void update(MaterialEngine& e, bool init, bool gains);
 
+// Power slot 0, 1 or 2 of knob value v, taken again only for other bits.
+inline double power(MaterialEngine& e, int slot, double v, bool init) {
+  const uint64_t from = std::bit_cast<uint64_t>(v);
+  if (init || from != e.powersFrom[slot]) {
+    double p = 0.0;
+    if (slot == 0) p = 0.05 * fastExp2(clamp01(v) * 7.321928094887362);
+    if (slot == 1) p = 40.0 * fastExp2(clamp01(v) * 5.491853096329675);
+    if (slot == 2) p = fastExp2((24.0 * clamp01(v) - 18.0) / kDecibelsPerOctave);
+    e.powers[slot] = p;
+    e.powersFrom[slot] = from;
+  }
+  return e.powers[slot];
+}
+
 }  // namespace
 
 void refreshFrameCoefficients(MaterialEngine& e) {
@@ -112,7 +126,7 @@ void update(MaterialEngine& e, bool init, bool gains) {
   }
   const double* s = e.smoothed;
 
-  const double rate = 0.05 * fastExp2(clamp01(s[kParamMotionRate]) * 7.321928094887362);
+  const double rate = power(e, 0, s[kParamMotionRate], init);
   double phase = e.lfoPhase + rate * dtc;
   phase = phase - static_cast<double>(static_cast<int64_t>(phase));
   e.lfoPhase = phase;
@@ -147,7 +161,7 @@ void update(MaterialEngine& e, bool init, bool gains) {
   for (int k = 1; k < 8; ++k) damage = damage + 0.125 * shape.cells[k];
   e.damage = damage;
 
-  const double f0 = 40.0 * fastExp2(clamp01(s[kParamBodyTune]) * 5.491853096329675);
+  const double f0 = power(e, 1, s[kParamBodyTune], init);
   const double t60 = 0.06 + 5.94 * (s[kParamResonance] * s[kParamResonance]);
   const double inharmonicity = s[kParamHardness] * s[kParamHardness];
   const double step = 0.0015 + 0.003 * damage;
@@ -186,7 +200,7 @@ void update(MaterialEngine& e, bool init, bool gains) {
   }
   e.texDrive = 1.0 + 7.0 * s[kParamTexture];
   e.texDiv = 1.0 + 2.3 * s[kParamTexture];
-  e.outputGain = fastExp2((24.0 * clamp01(s[kParamOutput]) - 18.0) / kDecibelsPerOctave);
+  e.outputGain = power(e, 2, s[kParamOutput], init);
   e.sideGain = 1.6 * width;
   refreshFrameCoefficients(e);
 }

@@ -53,6 +53,12 @@ struct MaterialEngine {
   // computes them again only when one of these changes. Zero, as in a new
   // record, matches no sample rate.
   uint64_t settledFrom[3];
+  // The powers of two the control update takes of smoothed Motion Rate, Body
+  // Tune and Output (the LFO rate, the base frequency, the output gain) and
+  // the bits they were taken of: the knobs rest far more often than they
+  // move. An update with init set takes them again.
+  uint64_t powersFrom[3];
+  double powers[3];
   // What the body blend and the fold take from smoothed Force and Texture and
   // from the damage, once per update instead of every frame: a knob glided
   // down to 0 ends on a subnormal, which the CPU multiplies many times slower.
