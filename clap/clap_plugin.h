@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "clap/clap_abi.h"
+#include "processor/plugin_core.h"
+
+namespace plomir {
+
+struct ClapGui;
+
+// One CLAP instance in one zero-filled block. The host's plug-in pointer is the
+// address of `plugin`, and plugin.pluginData points back at the block.
+struct ClapPlugin {
+  clap::Plugin plugin;
+  const clap::Host* host;
+  // Looked up once in init; null where the host offers no such extension.
+  const clap::HostParams* hostParams;
+  const clap::HostState* hostState;
+  const clap::HostThreadCheck* threadCheck;
+  const clap::HostPresetLoad* hostPresetLoad;
+  const clap::HostGui* hostGui;
+  const clap::HostTimerSupport* hostTimers;
+  const clap::HostPosixFdSupport* hostFds;
+  PluginCore core;
+  // The meters as the last block left them, read by get_value on the main
+  // thread; moved whole through loadStateValue / storeStateValue.
+  double meters[2];
+  bool initialized;
+  bool active;
+  bool processing;
+  ClapGui* gui;
+};
+
+// Null for a pointer that is not one of ours.
+ClapPlugin* clapPluginOf(const clap::Plugin* plugin);
+// Null when the block cannot be allocated. The host is only stored: no host
+// call may be made before init.
+const clap::Plugin* createClapPlugin(const clap::Host* host);
+// The descriptor every instance points at.
+const clap::PluginDescriptor* clapDescriptor();
+// How many instances exist right now, for the entry's deinit.
+int32_t liveClapPlugins();
+
+// False where the host's thread check says this is not its main thread; true
+// when the host offers no check.
+bool onMainThread(const ClapPlugin& p);
+
+}  // namespace plomir

@@ -1,0 +1,46 @@
+#include "clap/clap_state.h"
+
+#include "clap/clap_plugin.h"
+#include "params/state_chunk.h"
+
+namespace plomir {
+
+namespace {
+
+bool PLOMIR_CLAP_CALL save(const clap::Plugin* plugin, const clap::OutputStream* stream) {
+  ClapPlugin* p = clapPluginOf(plugin);
+  if (!p || !stream || !stream->write || !onMainThread(*p)) return false;
+  uint8_t bytes[kStateChunkSize];
+  saveStateBytes(p->core, bytes);
+  uint64_t done = 0;
+  while (done < kStateChunkSize) {
+    const uint64_t asked = kStateChunkSize - done;
+    const int64_t n = stream->write(stream, bytes + done, asked);
+    // -1 is an error; a write that moves nothing, or claims more than it was
+    // given, can never be trusted to finish.
+    if (n <= 0 || static_cast<uint64_t>(n) > asked) return false;
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool PLOMIR_CLAP_CALL load(const clap::Plugin* plugin, const clap::InputStream* stream) {
+  ClapPlugin* p = clapPluginOf(plugin);
+  if (!p || !stream || !stream->read || !onMainThread(*p)) return false;
+  uint8_t bytes[kStateChunkSize] = {};
+  uint64_t done = 0;
+  while (done < kStateChunkSize) {
+    const uint64_t asked = kStateChunkSize - done;
+    const int64_t n = stream->read(stream, bytes + done, asked);
+    // 0 is the end of the stream before the chunk's end, -1 an error.
+    if (n <= 0 || static_cast<uint64_t>(n) > asked) return false;
+    done += static_cast<uint64_t>(n);
+  }
+  return loadStateBytes(p->core, bytes, kStateChunkSize);
+}
+
+}  // namespace
+
+const clap::PluginState kClapState = {save, load};
+
+}  // namespace plomir
