@@ -3,6 +3,7 @@
 #
 #   Linux, a .deb under /usr                  Windows, a .zip
 #   lib/vst3/PLOMIR.vst3/                     PLOMIR.vst3/
+#   lib/clap/PLOMIR.clap
 #   share/vst3/presets/<vendor>/<name>/       VST3 Presets/<vendor>/<name>/
 #   bin/plomir                                INSTALL.txt
 #   share/man/man1/plomir.1.gz
@@ -78,6 +79,9 @@ else()
   # A loadable module, not a program: read-only like any shared library.
   install(TARGETS PLOMIR
     LIBRARY DESTINATION ${PLOMIR_INSTALL_BUNDLE}/Contents/x86_64-linux PERMISSIONS ${PLOMIR_READ_ONLY})
+  if(TARGET PLOMIR_clap)
+    install(TARGETS PLOMIR_clap LIBRARY DESTINATION lib/clap PERMISSIONS ${PLOMIR_READ_ONLY})
+  endif()
   if(TARGET plomir)
     install(TARGETS plomir RUNTIME DESTINATION bin PERMISSIONS ${PLOMIR_EXECUTABLE})
   endif()

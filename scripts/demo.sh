@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The first command of the README: installs what is missing, builds the
-# plug-in and the host tool (Release), installs the VST 3 bundle into ~/.vst3
-# and the LV2 bundle into ~/.lv2, and runs the main job on the installed
-# VST 3 bundle.
+# plug-in and the host tool (Release), installs the VST 3 bundle into ~/.vst3,
+# the LV2 bundle into ~/.lv2 and the CLAP module into ~/.clap, and runs the
+# main job on the installed VST 3 bundle.
 #
 # Environment: PLOMIR_BUILD (build folder, default build/release), JOBS (default 2).
 set -euo pipefail
@@ -39,6 +39,11 @@ if [[ -f $BUILD/PLOMIR.lv2/manifest.ttl ]]; then
     cp -R "$BUILD/PLOMIR.lv2" "$HOME/.lv2/PLOMIR.lv2"
     echo "demo: installed $HOME/.lv2/PLOMIR.lv2"
 fi
+
+# The CLAP module, where CLAP hosts look for a user's plug-ins.
+mkdir -p "$HOME/.clap"
+cp "$BUILD/PLOMIR.clap" "$HOME/.clap/PLOMIR.clap"
+echo "demo: installed $HOME/.clap/PLOMIR.clap"
 
 main_job() {
     "$BUILD/plomir" info "$INSTALLED"

@@ -6,6 +6,7 @@
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tools/bundle_loader.h"
+#include "tools/clap_probe.h"
 #include "tools/commands.h"
 
 namespace plomir::tool {
@@ -198,6 +199,7 @@ void printInstalledFormats() {
             any = true;
         }
     }
+    if (printClapInstalls() > 0) any = true;
     if (!any) std::printf("  none\n");
 }
 

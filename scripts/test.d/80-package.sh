@@ -3,7 +3,8 @@
 # installs it with dpkg, uses the installed bundle and tool the way a user
 # would, removes it again and checks that nothing of it is left behind.
 # Leaves the machine as it found it: it refuses to run where plomir, or an
-# unpackaged /usr/lib/vst3/PLOMIR.vst3, is there already.
+# unpackaged /usr/lib/vst3/PLOMIR.vst3 or /usr/lib/clap/PLOMIR.clap, is there
+# already.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -20,6 +21,7 @@ if [[ -n $status && $status != not-installed ]]; then
     fail "the package plomir is already on this machine ($status); remove it first (dpkg -P plomir)"
 fi
 [[ -e $SYSTEM_BUNDLE ]] && fail "$SYSTEM_BUNDLE exists outside any package; move it away first"
+[[ -e /usr/lib/clap/PLOMIR.clap ]] && fail "/usr/lib/clap/PLOMIR.clap exists outside any package; move it away first"
 
 sudo=()
 if ((EUID != 0)); then
@@ -74,6 +76,13 @@ HOME=$work/home plomir info >"$work/info.txt"
 grep -Eq "^bundle +$SYSTEM_BUNDLE( |\$)" "$work/info.txt" ||
     fail "plomir info did not load $SYSTEM_BUNDLE: $(head -1 "$work/info.txt")"
 grep -q "version  *\"$version\"" "$work/info.txt" || fail "the installed bundle does not report version $version"
+# The CLAP module for all users, exporting clap_entry alone, found and scanned by plomir info.
+SYSTEM_CLAP=/usr/lib/clap/PLOMIR.clap
+[[ -f $SYSTEM_CLAP ]] || fail "$SYSTEM_CLAP is not installed"
+clap_exports=$(nm -D --defined-only "$SYSTEM_CLAP" | awk '{print $3}' | tr '\n' ' ')
+[[ $clap_exports == "clap_entry " ]] || fail "$SYSTEM_CLAP exports '$clap_exports', not clap_entry alone"
+grep -Eq "^  CLAP +$SYSTEM_CLAP \(com\.plomir-audio\.plomir \"PLOMIR\" version \"$version\"\)\$" "$work/info.txt" ||
+    fail "plomir info does not list $SYSTEM_CLAP with version $version"
 
 vendor=$(sed -n '/^factory/,/^$/s/^  vendor *"\(.*\)"$/\1/p' "$work/info.txt")
 name=$(sed -n 's/^class 0 *"\([^"]*\)".*/\1/p' "$work/info.txt")
