@@ -4,6 +4,7 @@
 #include "clap/clap_abi.h"
 #include "clap/clap_info.h"
 #include "clap/clap_plugin.h"
+#include "clap/clap_presets.h"
 
 #ifdef _WIN32
 #define PLOMIR_CLAP_EXPORT extern "C" __declspec(dllexport)
@@ -52,6 +53,8 @@ void PLOMIR_CLAP_CALL entryDeinit() {
 const void* PLOMIR_CLAP_CALL entryGetFactory(const char* id) {
   if (!initialized() || !id) return nullptr;
   if (std::strcmp(id, clap::kPluginFactoryId) == 0) return &kPluginFactory;
+  if (std::strcmp(id, clap::kPresetDiscoveryFactoryId) == 0 || std::strcmp(id, clap::kPresetDiscoveryFactoryIdCompat) == 0)
+    return &kClapPresetDiscoveryFactory;
   return nullptr;
 }
 

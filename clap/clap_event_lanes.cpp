@@ -42,6 +42,17 @@ const clap::EventParamValue* ClapEventLanes::valueEventAt(uint32_t i) const {
   return ev->paramId < kEditableParamCount ? ev : nullptr;
 }
 
+bool ClapEventLanes::lastFrameOf(uint32_t id, uint32_t& frame) const {
+  for (int32_t k = 0; k < laneCount_; ++k) {
+    if (lanes_[k].id != id) continue;
+    const clap::EventParamValue* ev = valueEventAt(lanes_[k].last);
+    if (!ev) return false;
+    frame = ev->header.time;
+    return true;
+  }
+  return false;
+}
+
 int32_t ClapEventLanes::laneCount() { return laneCount_; }
 
 bool ClapEventLanes::lane(int32_t lane, uint32_t& id, int32_t& pointCount) {

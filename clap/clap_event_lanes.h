@@ -20,6 +20,9 @@ class ClapEventLanes final : public ChangeSource {
   bool lane(int32_t lane, uint32_t& id, int32_t& pointCount) override;
   bool point(int32_t lane, int32_t index, int32_t& frame, double& value) override;
 
+  // The frame of the last value event of id, false when there is none.
+  bool lastFrameOf(uint32_t id, uint32_t& frame) const;
+
   // The value event at position i of the host's list, or null.
   const clap::EventParamValue* valueEventAt(uint32_t i) const;
 

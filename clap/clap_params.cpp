@@ -2,6 +2,7 @@
 
 #include "clap/clap_event_lanes.h"
 #include "clap/clap_plugin.h"
+#include "clap/clap_process.h"
 #include "module/memory.h"
 #include "params/param_table.h"
 #include "params/value_text.h"
@@ -75,8 +76,10 @@ void PLOMIR_CLAP_CALL flush(const clap::Plugin* plugin, const clap::InputEvents*
   ClapPlugin* p = clapPluginOf(plugin);
   if (!p) return;
   ClapEventLanes lanes(in);
+  StateValues before;
+  copyCurrentState(p->core, before);
   flushChanges(p->core, &lanes);
-  (void)out;
+  reportMaterialPick(*p, before, lanes, out, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "clap/clap_info.h"
 #include "clap/clap_params.h"
 #include "clap/clap_ports.h"
+#include "clap/clap_presets.h"
 #include "clap/clap_process.h"
 #include "clap/clap_state.h"
 #include "engine/material_engine.h"
@@ -114,10 +115,15 @@ const void* PLOMIR_CLAP_CALL getExtension(const clap::Plugin* plugin, const char
   if (sameText(id, clap::kExtAudioPortsConfig)) return &kClapAudioPortsConfig;
   if (sameText(id, clap::kExtLatency)) return &kClapLatency;
   if (sameText(id, clap::kExtTail)) return &kClapTail;
+  if (sameText(id, clap::kExtPresetLoad) || sameText(id, clap::kExtPresetLoadCompat)) return &kClapPresetLoad;
   return nullptr;
 }
 
-void PLOMIR_CLAP_CALL onMainThreadCallback(const clap::Plugin*) {}
+void PLOMIR_CLAP_CALL onMainThreadCallback(const clap::Plugin* plugin) {
+  ClapPlugin* p = clapPluginOf(plugin);
+  if (!p || !p->rescanPending.exchange(false)) return;
+  if (p->hostParams && p->hostParams->rescan) p->hostParams->rescan(p->host, clap::kParamRescanValues);
+}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "clap/clap_abi.h"
@@ -26,6 +27,9 @@ struct ClapPlugin {
   // The meters as the last block left them, read by get_value on the main
   // thread; moved whole through loadStateValue / storeStateValue.
   double meters[2];
+  // Set where a host's material pick changed values the host has not seen;
+  // on_main_thread asks the host to read them all again.
+  std::atomic<bool> rescanPending;
   bool initialized;
   bool active;
   bool processing;

@@ -1,6 +1,7 @@
 #include "clap/clap_process.h"
 
 #include "clap/clap_event_lanes.h"
+#include "clap/clap_params.h"
 #include "clap/clap_plugin.h"
 #include "params/param_table.h"
 #include "processor/block_runner.h"
@@ -23,24 +24,44 @@ bool takeChannels(const clap::AudioBuffer& buffer, bool doubles, Pointers& chann
   return true;
 }
 
+void pushValue(const clap::OutputEvents* out, uint32_t time, uint32_t id, double value) {
+  if (!out || !out->tryPush) return;
+  clap::EventParamValue ev{};
+  ev.header.size = sizeof(ev);
+  ev.header.time = time;
+  ev.header.spaceId = clap::kCoreEventSpace;
+  ev.header.type = clap::kEventParamValue;
+  ev.paramId = id;
+  ev.noteId = -1;
+  ev.portIndex = -1;
+  ev.channel = -1;
+  ev.key = -1;
+  ev.value = value;
+  out->tryPush(out, &ev.header);
+}
+
 }  // namespace
 
-void pushMeters(const clap::OutputEvents* out, uint32_t time, double damage, double strain) {
-  if (!out || !out->tryPush) return;
-  for (uint32_t id : {uint32_t(kParamDamage), uint32_t(kParamStrain)}) {
-    clap::EventParamValue ev{};
-    ev.header.size = sizeof(ev);
-    ev.header.time = time;
-    ev.header.spaceId = clap::kCoreEventSpace;
-    ev.header.type = clap::kEventParamValue;
-    ev.paramId = id;
-    ev.noteId = -1;
-    ev.portIndex = -1;
-    ev.channel = -1;
-    ev.key = -1;
-    ev.value = id == kParamDamage ? damage : strain;
-    out->tryPush(out, &ev.header);
+void reportMaterialPick(ClapPlugin& p, const StateValues& before, const ClapEventLanes& lanes,
+                        const clap::OutputEvents* out, uint32_t lastFrame) {
+  StateValues after;
+  copyCurrentState(p.core, after);
+  if (after.values[kParamMaterialPreset] == before.values[kParamMaterialPreset]) return;
+  uint32_t frame = 0;
+  if (!lanes.lastFrameOf(kParamMaterialPreset, frame)) return;
+  if (frame > lastFrame) frame = lastFrame;
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) {
+    uint32_t ignored = 0;
+    if (id == kParamMaterialPreset || lanes.lastFrameOf(id, ignored)) continue;
+    if (after.values[id] != before.values[id]) pushValue(out, frame, id, normalizedToClap(id, after.values[id]));
   }
+  p.rescanPending.store(true);
+  if (p.host && p.host->requestCallback) p.host->requestCallback(p.host);
+}
+
+void pushMeters(const clap::OutputEvents* out, uint32_t time, double damage, double strain) {
+  pushValue(out, time, kParamDamage, damage);
+  pushValue(out, time, kParamStrain, strain);
 }
 
 int32_t processClapBlock(ClapPlugin& p, const clap::Process& process) {
@@ -71,11 +92,15 @@ int32_t processClapBlock(ClapPlugin& p, const clap::Process& process) {
   }
 
   ClapEventLanes lanes(process.inEvents);
+  StateValues before;
+  copyCurrentState(p.core, before);
   if (audio.frames == 0) {
     flushChanges(p.core, &lanes);
+    reportMaterialPick(p, before, lanes, process.outEvents, 0);
     return clap::kProcessContinue;
   }
   const BlockResult result = runBlock(p.core, audio, &lanes, PointShape::kStep);
+  reportMaterialPick(p, before, lanes, process.outEvents, process.framesCount - 1);
   if (out) process.audioOutputs->constantMask = result.silence;
   storeStateValue(p.meters[0], result.damage);
   storeStateValue(p.meters[1], result.strain);

@@ -168,10 +168,11 @@ void runBoth(const clap::Plugin* plugin, Vst3Side& vst, uint32_t channels, bool 
     totals.samples += b.frames * channels;
     EXPECT_EQ(c.outBuffer.constantMask, outBus.silenceFlags);
     // The meters: CLAP output values at the block's last frame, as the VST 3's
-    // output points.
-    ASSERT_EQ(c.outEvents.events.size(), 2u);
+    // output points; they come last, after any values a material pick brought.
+    const size_t n = c.outEvents.events.size();
+    ASSERT_GE(n, 2u);
     for (size_t m = 0; m < 2; ++m) {
-      const clap::EventParamValue& ev = c.outEvents.value(m);
+      const clap::EventParamValue& ev = c.outEvents.value(n - 2 + m);
       EXPECT_EQ(ev.header.type, clap::kEventParamValue);
       EXPECT_EQ(ev.header.time, b.frames - 1);
       EXPECT_EQ(ev.paramId, kParamDamage + m);
