@@ -19,7 +19,7 @@ int32_t stepsOf(uint32_t id) {
 uint32_t clapFlagsOf(uint32_t id) {
   if (id >= kEditableParamCount) return clap::kParamIsReadonly;
   uint32_t flags = clap::kParamIsAutomatable;
-  if (stepsOf(id) > 0) flags |= clap::kParamIsStepped;
+  flags |= stepsOf(id) > 0 ? clap::kParamIsStepped : clap::kParamIsModulatable;
   if (id == kParamBypass) flags |= clap::kParamIsBypass;
   if (id == kParamMaterialPreset) flags |= clap::kParamIsEnum;
   return flags;
@@ -48,7 +48,8 @@ bool PLOMIR_CLAP_CALL getValue(const clap::Plugin* plugin, clap::Id id, double* 
   ClapPlugin* p = clapPluginOf(plugin);
   if (!p || !value || id >= kParamCount) return false;
   if (id < kEditableParamCount) {
-    *value = normalizedToClap(id, loadStateValue(p->core.currentValues.values[id]));
+    const bool shown = (p->shownMask.load() >> id) & 1u;
+    *value = normalizedToClap(id, loadStateValue(shown ? p->shownValues[id] : p->core.currentValues.values[id]));
   } else {
     *value = loadStateValue(p->meters[id - kEditableParamCount]);
   }
@@ -75,10 +76,13 @@ bool PLOMIR_CLAP_CALL textToValue(const clap::Plugin* plugin, clap::Id id, const
 void PLOMIR_CLAP_CALL flush(const clap::Plugin* plugin, const clap::InputEvents* in, const clap::OutputEvents* out) {
   ClapPlugin* p = clapPluginOf(plugin);
   if (!p) return;
+  // Values only: modulation is heard while processing, and a flush without
+  // an engine writes the values a state saves.
   ClapEventLanes lanes(in);
   StateValues before;
-  copyCurrentState(p->core, before);
+  copyShownState(*p, before);
   flushChanges(p->core, &lanes);
+  takeFlushedValues(*p, lanes);
   reportMaterialPick(*p, before, lanes, out, 0);
 }
 

@@ -148,6 +148,13 @@ int32_t liveClapPlugins() { return gLivePlugins.load(); }
 
 const clap::PluginDescriptor* clapDescriptor() { return &kDescriptorForInstances; }
 
+void copyShownState(const ClapPlugin& p, StateValues& out) {
+  copyCurrentState(p.core, out);
+  const uint32_t mask = p.shownMask.load();
+  for (uint32_t id = 0; id < kEditableParamCount; ++id)
+    if ((mask >> id) & 1u) out.values[id] = loadStateValue(p.shownValues[id]);
+}
+
 bool onMainThread(const ClapPlugin& p) {
   return !p.threadCheck || !p.threadCheck->isMainThread || p.threadCheck->isMainThread(p.host);
 }

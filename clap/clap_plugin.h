@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "clap/clap_abi.h"
+#include "clap/clap_event_lanes.h"
 #include "processor/plugin_core.h"
 
 namespace plomir {
@@ -27,6 +28,17 @@ struct ClapPlugin {
   // The meters as the last block left them, read by get_value on the main
   // thread; moved whole through loadStateValue / storeStateValue.
   double meters[2];
+  // Host modulation, kept by the audio thread (or by flush while inactive).
+  ClapModulation modulation;
+  // Parameters whose modulation must reach the engine again at the next
+  // block's first frame: after a state load or a material pick replaced what
+  // the engine held.
+  uint32_t reassert;
+  // The values the host set for the modulated parameters (bit id of
+  // shownMask), which get_value and state.save report instead of what the
+  // engine sees; moved through loadStateValue / storeStateValue.
+  double shownValues[kEditableParamCount];
+  std::atomic<uint32_t> shownMask;
   // Set where a host's material pick changed values the host has not seen;
   // on_main_thread asks the host to read them all again.
   std::atomic<bool> rescanPending;
@@ -45,6 +57,10 @@ const clap::Plugin* createClapPlugin(const clap::Host* host);
 const clap::PluginDescriptor* clapDescriptor();
 // How many instances exist right now, for the entry's deinit.
 int32_t liveClapPlugins();
+
+// The values a host sees and saves: currentValues with the host's own values
+// in place of the modulated ones.
+void copyShownState(const ClapPlugin& p, StateValues& out);
 
 // False where the host's thread check says this is not its main thread; true
 // when the host offers no check.

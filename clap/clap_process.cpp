@@ -3,6 +3,8 @@
 #include "clap/clap_event_lanes.h"
 #include "clap/clap_params.h"
 #include "clap/clap_plugin.h"
+#include "engine/material_engine.h"
+#include "module/numerics.h"
 #include "params/param_table.h"
 #include "processor/block_runner.h"
 
@@ -42,13 +44,16 @@ void pushValue(const clap::OutputEvents* out, uint32_t time, uint32_t id, double
 
 }  // namespace
 
-void reportMaterialPick(ClapPlugin& p, const StateValues& before, const ClapEventLanes& lanes,
+bool reportMaterialPick(ClapPlugin& p, const StateValues& before, const ClapEventLanes& lanes,
                         const clap::OutputEvents* out, uint32_t lastFrame) {
-  StateValues after;
-  copyCurrentState(p.core, after);
-  if (after.values[kParamMaterialPreset] == before.values[kParamMaterialPreset]) return;
+  if (loadStateValue(p.core.currentValues.values[kParamMaterialPreset]) == before.values[kParamMaterialPreset])
+    return false;
   uint32_t frame = 0;
-  if (!lanes.lastFrameOf(kParamMaterialPreset, frame)) return;
+  if (!lanes.lastFrameOf(kParamMaterialPreset, frame)) return false;
+  adoptPickedValues(p, lanes);
+  showModulatedValues(p, p.modulation, p.modulation.mask);
+  StateValues after;
+  copyShownState(p, after);
   if (frame > lastFrame) frame = lastFrame;
   for (uint32_t id = 0; id < kEditableParamCount; ++id) {
     uint32_t ignored = 0;
@@ -57,6 +62,47 @@ void reportMaterialPick(ClapPlugin& p, const StateValues& before, const ClapEven
   }
   p.rescanPending.store(true);
   if (p.host && p.host->requestCallback) p.host->requestCallback(p.host);
+  return true;
+}
+
+void adoptPickedValues(ClapPlugin& p, const ClapEventLanes& lanes) {
+  // The material's values replace what the modulated parameters held, except
+  // where the host set a value of its own at or after the pick; their
+  // modulation reaches the engine again from the next block on.
+  uint32_t pick = 0;
+  if (!lanes.lastFrameOf(kParamMaterialPreset, pick)) return;
+  const int32_t k = presetIndexOf(loadStateValue(p.core.currentValues.values[kParamMaterialPreset]));
+  double recalled[kEditableParamCount];
+  for (double& r : recalled) r = -1.0;
+  applyMaterialPreset(recalled, k);
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) {
+    if (((p.modulation.mask >> id) & 1u) == 0 || recalled[id] == -1.0) continue;
+    uint32_t own = 0;
+    if (lanes.lastFrameOf(id, own) && own >= pick) continue;
+    p.modulation.base[id] = recalled[id];
+  }
+  p.reassert |= p.modulation.mask;
+}
+
+void takeFlushedValues(ClapPlugin& p, ClapEventLanes& lanes) {
+  const uint32_t mask = p.modulation.mask;
+  if (mask == 0) return;
+  for (int32_t k = 0; k < lanes.laneCount(); ++k) {
+    uint32_t id = 0;
+    int32_t count = 0;
+    int32_t frame = 0;
+    double v = 0.0;
+    if (!lanes.lane(k, id, count) || ((mask >> id) & 1u) == 0) continue;
+    if (lanes.point(k, count - 1, frame, v) && v < 1e300 && v > -1e300) p.modulation.base[id] = clamp01(v);
+  }
+  p.reassert |= mask;
+  showModulatedValues(p, p.modulation, mask);
+}
+
+void showModulatedValues(ClapPlugin& p, const ClapModulation& m, uint32_t mask) {
+  for (uint32_t id = 0; id < kEditableParamCount; ++id)
+    if ((mask >> id) & 1u) storeStateValue(p.shownValues[id], m.base[id]);
+  p.shownMask.store(mask);
 }
 
 void pushMeters(const clap::OutputEvents* out, uint32_t time, double damage, double strain) {
@@ -91,16 +137,34 @@ int32_t processClapBlock(ClapPlugin& p, const clap::Process& process) {
     audio.out[1] = channels[1];
   }
 
-  ClapEventLanes lanes(process.inEvents);
+  MaterialEngine& e = *p.core.engine;
+  // A state the main thread loaded reaches the engine before this block's
+  // events, and the modulated parameters take its values as theirs.
+  const int32_t seq = p.core.appliedSeq;
+  applyPendingState(p.core);
+  if (p.core.appliedSeq != seq) {
+    for (uint32_t id = 0; id < kEditableParamCount; ++id)
+      if ((p.modulation.mask >> id) & 1u) p.modulation.base[id] = e.target[id];
+    p.reassert |= p.modulation.mask;
+  }
+  ClapModulation start = p.modulation;
+  for (uint32_t id = 0; id < kEditableParamCount; ++id)
+    if (((start.mask >> id) & 1u) == 0) start.base[id] = e.target[id];
+  ClapEventLanes lanes(process.inEvents, &start, p.reassert & start.mask);
   StateValues before;
-  copyCurrentState(p.core, before);
+  copyShownState(p, before);
+  showModulatedValues(p, lanes.modulationAfter(), start.mask | lanes.modulationAfter().mask);
+  BlockResult result{0, 0.0, 0.0, false};
   if (audio.frames == 0) {
     flushChanges(p.core, &lanes);
-    reportMaterialPick(p, before, lanes, process.outEvents, 0);
-    return clap::kProcessContinue;
+  } else {
+    result = runBlock(p.core, audio, &lanes, PointShape::kStep);
   }
-  const BlockResult result = runBlock(p.core, audio, &lanes, PointShape::kStep);
-  reportMaterialPick(p, before, lanes, process.outEvents, process.framesCount - 1);
+  p.reassert = 0;
+  p.modulation = lanes.modulationAfter();
+  showModulatedValues(p, p.modulation, p.modulation.mask);
+  reportMaterialPick(p, before, lanes, process.outEvents, audio.frames == 0 ? 0 : process.framesCount - 1);
+  if (audio.frames == 0) return clap::kProcessContinue;
   if (out) process.audioOutputs->constantMask = result.silence;
   storeStateValue(p.meters[0], result.damage);
   storeStateValue(p.meters[1], result.strain);

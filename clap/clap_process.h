@@ -12,14 +12,25 @@ struct ClapPlugin;
 int32_t processClapBlock(ClapPlugin& p, const clap::Process& process);
 
 class ClapEventLanes;
+struct ClapModulation;
 struct StateValues;
 
 // After a block or flush: where the host picked a new material, every value
 // the pick changed and the host did not set itself goes out as an output value
 // event at the pick's frame, and a values rescan is asked for on the main
 // thread.
-void reportMaterialPick(ClapPlugin& p, const StateValues& before, const ClapEventLanes& lanes,
+// True when there was a new pick; the modulated parameters then take the
+// material's values as theirs first.
+bool reportMaterialPick(ClapPlugin& p, const StateValues& before, const ClapEventLanes& lanes,
                         const clap::OutputEvents* out, uint32_t lastFrame);
+// After a flush: the modulated parameters the host set take those values, and
+// their modulation reaches the engine again at the next block.
+void takeFlushedValues(ClapPlugin& p, ClapEventLanes& lanes);
+// After a pick: the modulated parameters take the material's values as theirs.
+void adoptPickedValues(ClapPlugin& p, const ClapEventLanes& lanes);
+// The host's own values of the parameters in mask become what get_value and
+// state.save report for them; every other parameter reports currentValues.
+void showModulatedValues(ClapPlugin& p, const ClapModulation& m, uint32_t mask);
 
 // The two meter values as output events at frame `time`, Damage first.
 void pushMeters(const clap::OutputEvents* out, uint32_t time, double damage, double strain);

@@ -1,6 +1,7 @@
 #include "clap/clap_state.h"
 
 #include "clap/clap_plugin.h"
+#include "params/param_table.h"
 #include "params/state_chunk.h"
 
 namespace plomir {
@@ -10,8 +11,10 @@ namespace {
 bool PLOMIR_CLAP_CALL save(const clap::Plugin* plugin, const clap::OutputStream* stream) {
   ClapPlugin* p = clapPluginOf(plugin);
   if (!p || !stream || !stream->write || !onMainThread(*p)) return false;
+  StateValues values;
+  copyShownState(*p, values);
   uint8_t bytes[kStateChunkSize];
-  saveStateBytes(p->core, bytes);
+  encodeStateChunk(values, bytes);
   uint64_t done = 0;
   while (done < kStateChunkSize) {
     const uint64_t asked = kStateChunkSize - done;
@@ -36,7 +39,13 @@ bool PLOMIR_CLAP_CALL load(const clap::Plugin* plugin, const clap::InputStream* 
     if (n <= 0 || static_cast<uint64_t>(n) > asked) return false;
     done += static_cast<uint64_t>(n);
   }
-  return loadStateBytes(p->core, bytes, kStateChunkSize);
+  if (!loadStateBytes(p->core, bytes, kStateChunkSize)) return false;
+  // The loaded values are the host's own: what it reads back until the next
+  // block hands them to the modulated parameters.
+  const uint32_t mask = p->shownMask.load();
+  for (uint32_t id = 0; id < kEditableParamCount; ++id)
+    if ((mask >> id) & 1u) storeStateValue(p->shownValues[id], loadStateValue(p->core.currentValues.values[id]));
+  return true;
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ TEST_F(ClapParams, InfoMatchesTheVst3ParameterForParameter) {
     if (v.flags & ParameterInfo::kIsBypass) expected |= clap::kParamIsBypass;
     if (v.flags & ParameterInfo::kIsList) expected |= clap::kParamIsEnum;
     if (v.stepCount > 0) expected |= clap::kParamIsStepped;
+    // Host modulation reaches every continuous parameter a host may set.
+    if (v.stepCount == 0 && !(v.flags & ParameterInfo::kIsReadOnly)) expected |= clap::kParamIsModulatable;
     EXPECT_EQ(info.flags, expected);
   }
   clap::ParamInfo info{};
