@@ -78,6 +78,7 @@ void PLOMIR_CLAP_CALL flush(const clap::Plugin* plugin, const clap::InputEvents*
   if (!p) return;
   // Values only: modulation is heard while processing, and a flush without
   // an engine writes the values a state saves.
+  takeEditorEdits(*p, out);
   ClapEventLanes lanes(in);
   StateValues before;
   copyShownState(*p, before);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "clap/clap_event_lanes.h"
+#include "clap/clap_gui.h"
 #include "clap/clap_info.h"
 #include "clap/clap_params.h"
 #include "clap/clap_ports.h"
@@ -48,6 +49,7 @@ bool PLOMIR_CLAP_CALL init(const clap::Plugin* plugin) {
 void PLOMIR_CLAP_CALL destroy(const clap::Plugin* plugin) {
   ClapPlugin* p = clapPluginOf(plugin);
   if (!p) return;
+  destroyClapGui(*p);
   dropEngine(p->core);
   p->plugin.pluginData = nullptr;
   p->~ClapPlugin();
@@ -115,6 +117,11 @@ const void* PLOMIR_CLAP_CALL getExtension(const clap::Plugin* plugin, const char
   if (sameText(id, clap::kExtAudioPortsConfig)) return &kClapAudioPortsConfig;
   if (sameText(id, clap::kExtLatency)) return &kClapLatency;
   if (sameText(id, clap::kExtTail)) return &kClapTail;
+  if (sameText(id, clap::kExtGui)) return &kClapGui;
+  if (sameText(id, clap::kExtTimerSupport)) return &kClapTimerSupport;
+#ifndef _WIN32
+  if (sameText(id, clap::kExtPosixFdSupport)) return &kClapPosixFdSupport;
+#endif
   if (sameText(id, clap::kExtPresetLoad) || sameText(id, clap::kExtPresetLoadCompat)) return &kClapPresetLoad;
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "clap/clap_abi.h"
+#include "clap/clap_edits.h"
 #include "clap/clap_event_lanes.h"
 #include "processor/plugin_core.h"
 
@@ -42,10 +43,18 @@ struct ClapPlugin {
   // Set where a host's material pick changed values the host has not seen;
   // on_main_thread asks the host to read them all again.
   std::atomic<bool> rescanPending;
+  // The editor's edits for the next process or flush call, and whether the
+  // host was asked for that call since the last one.
+  EditQueue edits;
+  std::atomic<bool> flushRequested;
   bool initialized;
   bool active;
   bool processing;
+  // The editor, while the host has one created; the scale it last had and the
+  // random button's sequence outlive it.
   ClapGui* gui;
+  double editorScale;
+  uint64_t randomState;
 };
 
 // Null for a pointer that is not one of ours.

@@ -1,5 +1,6 @@
 #include "clap/clap_process.h"
 
+#include "clap/clap_edits.h"
 #include "clap/clap_event_lanes.h"
 #include "clap/clap_params.h"
 #include "clap/clap_plugin.h"
@@ -84,7 +85,16 @@ void adoptPickedValues(ClapPlugin& p, const ClapEventLanes& lanes) {
   p.reassert |= p.modulation.mask;
 }
 
-void takeFlushedValues(ClapPlugin& p, ClapEventLanes& lanes) {
+void takeEditorEdits(ClapPlugin& p, const clap::OutputEvents* out) {
+  p.flushRequested.store(false);
+  EditLanes edits;
+  edits.take(p.edits, out);
+  if (edits.laneCount() == 0) return;
+  flushChanges(p.core, &edits);
+  takeFlushedValues(p, edits);
+}
+
+void takeFlushedValues(ClapPlugin& p, ChangeSource& lanes) {
   const uint32_t mask = p.modulation.mask;
   if (mask == 0) return;
   for (int32_t k = 0; k < lanes.laneCount(); ++k) {
@@ -147,6 +157,7 @@ int32_t processClapBlock(ClapPlugin& p, const clap::Process& process) {
       if ((p.modulation.mask >> id) & 1u) p.modulation.base[id] = e.target[id];
     p.reassert |= p.modulation.mask;
   }
+  takeEditorEdits(p, process.outEvents);
   ClapModulation start = p.modulation;
   for (uint32_t id = 0; id < kEditableParamCount; ++id)
     if (((start.mask >> id) & 1u) == 0) start.base[id] = e.target[id];

@@ -11,6 +11,7 @@ struct ClapPlugin;
 // output values at the block's last frame.
 int32_t processClapBlock(ClapPlugin& p, const clap::Process& process);
 
+class ChangeSource;
 class ClapEventLanes;
 struct ClapModulation;
 struct StateValues;
@@ -25,7 +26,11 @@ bool reportMaterialPick(ClapPlugin& p, const StateValues& before, const ClapEven
                         const clap::OutputEvents* out, uint32_t lastFrame);
 // After a flush: the modulated parameters the host set take those values, and
 // their modulation reaches the engine again at the next block.
-void takeFlushedValues(ClapPlugin& p, ClapEventLanes& lanes);
+void takeFlushedValues(ClapPlugin& p, ChangeSource& lanes);
+// The editor's queued edits: told to the host as output events at frame 0
+// (gesture begin, values, gesture end, in the order they were made) and
+// handed to the core before the host's own events.
+void takeEditorEdits(ClapPlugin& p, const clap::OutputEvents* out);
 // After a pick: the modulated parameters take the material's values as theirs.
 void adoptPickedValues(ClapPlugin& p, const ClapEventLanes& lanes);
 // The host's own values of the parameters in mask become what get_value and

@@ -26,7 +26,7 @@ for build in "${builds[@]}"; do
     available=$(cmake --build "$build" --target help)
     targets=()
     for target in x11_window_test x11_editor_host_test x11_editor_resize_test live_window_test live_editor_test \
-        lv2_ui_test; do
+        lv2_ui_test x11_clap_gui_test; do
         if grep -q "\.\.\. $target\$" <<<"$available"; then
             targets+=(--target "$target")
         fi

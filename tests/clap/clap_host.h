@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clap/clap_abi.h"
@@ -126,7 +127,16 @@ struct HostDouble {
   clap::HostState state{};
   clap::HostThreadCheck threadCheck{};
   clap::HostPresetLoad presetLoad{};
+  clap::HostGui gui{};
+  clap::HostTimerSupport timers{};
+  clap::HostPosixFdSupport fds{};
   std::vector<std::string> calls;
+  // The timers and descriptors registered now, and what request_resize answers.
+  std::vector<std::pair<clap::Id, uint32_t>> liveTimers;
+  std::vector<int> liveFds;
+  clap::Id nextTimer = 7;
+  bool acceptResize = true;
+  bool offerTimers = true;
   bool mainThread = true;
   bool audioThread = false;
   bool offerThreadCheck = true;
@@ -152,6 +162,47 @@ struct HostDouble {
     state.markDirty = [](const clap::Host* h) { self(h)->calls.push_back("state.mark_dirty"); };
     threadCheck.isMainThread = [](const clap::Host* h) { return self(h)->mainThread; };
     threadCheck.isAudioThread = [](const clap::Host* h) { return self(h)->audioThread; };
+    gui.resizeHintsChanged = [](const clap::Host* h) { self(h)->calls.push_back("gui.resize_hints_changed"); };
+    gui.requestResize = [](const clap::Host* h, uint32_t w, uint32_t hh) {
+      self(h)->calls.push_back("gui.request_resize " + std::to_string(w) + "x" + std::to_string(hh));
+      return self(h)->acceptResize;
+    };
+    gui.requestShow = [](const clap::Host* h) { self(h)->calls.push_back("gui.request_show"); return true; };
+    gui.requestHide = [](const clap::Host* h) { self(h)->calls.push_back("gui.request_hide"); return true; };
+    gui.closed = [](const clap::Host* h, bool) { self(h)->calls.push_back("gui.closed"); };
+    timers.registerTimer = [](const clap::Host* h, uint32_t period, clap::Id* id) {
+      HostDouble* d = self(h);
+      *id = d->nextTimer++;
+      d->liveTimers.push_back({*id, period});
+      d->calls.push_back("timer.register " + std::to_string(period));
+      return true;
+    };
+    timers.unregisterTimer = [](const clap::Host* h, clap::Id id) {
+      HostDouble* d = self(h);
+      d->calls.push_back("timer.unregister");
+      for (size_t k = 0; k < d->liveTimers.size(); ++k)
+        if (d->liveTimers[k].first == id) {
+          d->liveTimers.erase(d->liveTimers.begin() + static_cast<long>(k));
+          return true;
+        }
+      return false;
+    };
+    fds.registerFd = [](const clap::Host* h, int fd, uint32_t flags) {
+      self(h)->liveFds.push_back(fd);
+      self(h)->calls.push_back("fd.register " + std::to_string(flags));
+      return true;
+    };
+    fds.modifyFd = [](const clap::Host* h, int, uint32_t) { self(h)->calls.push_back("fd.modify"); return true; };
+    fds.unregisterFd = [](const clap::Host* h, int fd) {
+      HostDouble* d = self(h);
+      d->calls.push_back("fd.unregister");
+      for (size_t k = 0; k < d->liveFds.size(); ++k)
+        if (d->liveFds[k] == fd) {
+          d->liveFds.erase(d->liveFds.begin() + static_cast<long>(k));
+          return true;
+        }
+      return false;
+    };
     presetLoad.onError = [](const clap::Host* h, uint32_t kind, const char*, const char* key, int32_t,
                             const char*) {
       self(h)->calls.push_back("preset_load.on_error " + std::to_string(kind) + " " + (key ? key : "-"));
@@ -172,6 +223,9 @@ struct HostDouble {
     if (name == clap::kExtState) return &d->state;
     if (name == clap::kExtThreadCheck && d->offerThreadCheck) return &d->threadCheck;
     if (name == clap::kExtPresetLoad) return &d->presetLoad;
+    if (name == clap::kExtGui) return &d->gui;
+    if (name == clap::kExtTimerSupport && d->offerTimers) return &d->timers;
+    if (name == clap::kExtPosixFdSupport) return &d->fds;
     return d->extraExtension(name);
   }
   // Where a test adds extensions of its own.

@@ -1,0 +1,63 @@
+#include "clap/clap_edits.h"
+
+#include "clap/clap_params.h"
+
+namespace plomir {
+
+bool pushEdit(EditQueue& q, const EditRecord& r) {
+  const uint32_t w = q.written.load(std::memory_order_relaxed);
+  if (w - q.taken.load(std::memory_order_acquire) >= kEditQueueSize) return false;
+  q.records[w % kEditQueueSize] = r;
+  q.written.store(w + 1, std::memory_order_release);
+  return true;
+}
+
+void EditLanes::take(EditQueue& q, const clap::OutputEvents* out) {
+  const uint32_t end = q.written.load(std::memory_order_acquire);
+  uint32_t t = q.taken.load(std::memory_order_relaxed);
+  for (; t != end; ++t) {
+    const EditRecord r = q.records[t % kEditQueueSize];
+    if (r.id >= kEditableParamCount) continue;
+    if (out && out->tryPush) {
+      if (r.kind == kEditValue) {
+        clap::EventParamValue ev{};
+        ev.header = {sizeof(ev), 0, clap::kCoreEventSpace, clap::kEventParamValue, 0};
+        ev.paramId = r.id;
+        ev.noteId = -1;
+        ev.portIndex = -1;
+        ev.channel = -1;
+        ev.key = -1;
+        ev.value = normalizedToClap(r.id, r.value);
+        out->tryPush(out, &ev.header);
+      } else {
+        clap::EventParamGesture ev{};
+        const uint16_t type = r.kind == kEditBegin ? clap::kEventParamGestureBegin : clap::kEventParamGestureEnd;
+        ev.header = {sizeof(ev), 0, clap::kCoreEventSpace, type, 0};
+        ev.paramId = r.id;
+        out->tryPush(out, &ev.header);
+      }
+    }
+    if (r.kind != kEditValue) continue;
+    int32_t k = 0;
+    while (k < count_ && ids_[k] != r.id) ++k;
+    if (k == count_) ids_[count_++] = r.id;
+    values_[k] = r.value;
+  }
+  q.taken.store(t, std::memory_order_release);
+}
+
+bool EditLanes::lane(int32_t lane, uint32_t& id, int32_t& pointCount) {
+  if (lane < 0 || lane >= count_) return false;
+  id = ids_[lane];
+  pointCount = 1;
+  return true;
+}
+
+bool EditLanes::point(int32_t lane, int32_t index, int32_t& frame, double& value) {
+  if (lane < 0 || lane >= count_ || index != 0) return false;
+  frame = 0;
+  value = values_[lane];
+  return true;
+}
+
+}  // namespace plomir

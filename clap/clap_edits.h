@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "clap/clap_abi.h"
+#include "params/param_table.h"
+#include "processor/block_runner.h"
+
+namespace plomir {
+
+// The editor's edits on their way from the main thread to the next process or
+// flush call, which tells the host (gesture begin, value, gesture end) and
+// hands the values to the core. One writer (the main thread), one reader.
+enum EditKind : uint32_t { kEditBegin, kEditValue, kEditEnd };
+
+struct EditRecord {
+  uint32_t kind;
+  uint32_t id;
+  double value;  // normalized
+};
+
+inline constexpr uint32_t kEditQueueSize = 1024;
+
+struct EditQueue {
+  EditRecord records[kEditQueueSize];
+  std::atomic<uint32_t> written;  // records pushed so far, wrapping
+  std::atomic<uint32_t> taken;    // records taken so far, wrapping
+};
+
+// False, with nothing queued, when the queue is full.
+bool pushEdit(EditQueue& q, const EditRecord& r);
+// True once every record pushed up to position `written` has been taken.
+inline bool editsTaken(const EditQueue& q, uint32_t written) {
+  return static_cast<int32_t>(q.taken.load(std::memory_order_acquire) - written) >= 0;
+}
+
+// The values of the edits taken in one call: a lane per parameter holding its
+// last value, at frame 0.
+class EditLanes final : public ChangeSource {
+ public:
+  EditLanes() : count_(0) {}
+  // Takes every queued record: each goes to the host as an output event at
+  // frame 0, each value into the lanes.
+  void take(EditQueue& q, const clap::OutputEvents* out);
+
+  int32_t laneCount() override { return count_; }
+  bool lane(int32_t lane, uint32_t& id, int32_t& pointCount) override;
+  bool point(int32_t lane, int32_t index, int32_t& frame, double& value) override;
+
+ private:
+  int32_t count_;
+  uint32_t ids_[kEditableParamCount];
+  double values_[kEditableParamCount];
+};
+
+}  // namespace plomir

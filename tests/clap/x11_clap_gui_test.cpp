@@ -1,0 +1,113 @@
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/draw/knob.h"
+#include "params/param_table.h"
+#include "tests/clap/clap_host.h"
+#include "tests/editor/platform/x11_test_display.h"
+
+namespace plomir::test {
+namespace {
+
+// The editor in a real X11 window of a test host, served as a CLAP host
+// serves it: the host's timer and the window's descriptor, nothing of its own.
+class X11ClapGuiTest : public ClapInstance {
+ protected:
+  void SetUp() override {
+    if (!display.open()) GTEST_SKIP() << "needs PLOMIR_X11_TESTS=1 and a virtual X display with XTest";
+    ClapInstance::SetUp();
+    gui = pluginExtension<clap::PluginGui>(plugin, clap::kExtGui);
+    timers = pluginExtension<clap::PluginTimerSupport>(plugin, clap::kExtTimerSupport);
+    fds = pluginExtension<clap::PluginPosixFdSupport>(plugin, clap::kExtPosixFdSupport);
+    ASSERT_TRUE(gui && timers && fds);
+    parent = display.createParent(0, 0, 1200, 800);
+  }
+  void TearDown() override {
+    if (gui && plugin) gui->destroy(plugin);
+    ClapInstance::TearDown();
+    if (display.display) {
+      if (parent) XDestroyWindow(display.display, parent);
+      display.close();
+    }
+  }
+
+  // The host's loop for a while: the descriptor when it is readable, the
+  // timer at its period.
+  void serve(int rounds) {
+    for (int k = 0; k < rounds; ++k) {
+      for (int fd : host.liveFds) fds->onFd(plugin, fd, clap::kPosixFdRead);
+      for (const auto& t : host.liveTimers) timers->onTimer(plugin, t.first);
+      usleep(10000);
+    }
+  }
+
+  TestDisplay display;
+  Window parent = None;
+  const clap::PluginGui* gui = nullptr;
+  const clap::PluginTimerSupport* timers = nullptr;
+  const clap::PluginPosixFdSupport* fds = nullptr;
+};
+
+TEST_F(X11ClapGuiTest, EmbedsTicksAndSendsEditsAsGestures) {
+  ASSERT_TRUE(gui->create(plugin, "x11", false));
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(gui->getSize(plugin, &w, &h));
+  clap::Window window{"x11", {}};
+  window.x11 = parent;
+  ASSERT_TRUE(gui->setParent(plugin, &window));
+  ASSERT_TRUE(gui->show(plugin));
+  ASSERT_EQ(host.liveTimers.size(), 1u);
+  EXPECT_EQ(host.liveTimers[0].second, 33u);
+  ASSERT_EQ(host.liveFds.size(), 1u);
+  const Window child = display.onlyChild(parent);
+  ASSERT_NE(child, None);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(display.display, child, &attributes));
+  EXPECT_EQ(static_cast<uint32_t>(attributes.width), w);
+  EXPECT_EQ(static_cast<uint32_t>(attributes.height), h);
+  serve(5);
+
+  // Hardness dragged 50 pixels up: the host is asked for a flush, and the
+  // flush brings the gesture.
+  const KnobSpec& hardness = kKnobLayout[0];
+  ASSERT_EQ(hardness.paramId, static_cast<uint32_t>(kParamHardness));
+  const double start = value(kParamHardness);
+  host.calls.clear();
+  display.movePointer(child, hardness.centerX, hardness.centerY);
+  serve(3);
+  display.button(1, true);
+  serve(3);
+  display.movePointer(child, hardness.centerX, hardness.centerY - 50);
+  serve(3);
+  display.button(1, false);
+  serve(10);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"params.request_flush"});
+  InputList in;
+  OutputList out;
+  params->flush(plugin, &in.list, &out.list);
+  const double end = start + 50.0 * 0.004;
+  ASSERT_GE(out.events.size(), 3u);
+  EXPECT_EQ(out.events.front().header()->type, clap::kEventParamGestureBegin);
+  EXPECT_EQ(out.events.back().header()->type, clap::kEventParamGestureEnd);
+  const clap::EventParamValue& last = out.value(out.events.size() - 2);
+  EXPECT_EQ(last.header.type, clap::kEventParamValue);
+  EXPECT_EQ(last.paramId, static_cast<uint32_t>(kParamHardness));
+  EXPECT_EQ(last.value, end);
+  for (const StoredEvent& e : out.events) EXPECT_EQ(e.header()->time, 0u);
+  EXPECT_EQ(value(kParamHardness), end);
+
+  // Destroying the gui gives back the timer and the descriptor, and the window.
+  host.calls.clear();
+  gui->destroy(plugin);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"timer.unregister", "fd.unregister"}));
+  EXPECT_TRUE(host.liveTimers.empty());
+  EXPECT_TRUE(host.liveFds.empty());
+  XSync(display.display, False);
+  EXPECT_EQ(display.onlyChild(parent), None);
+  EXPECT_EQ(display.errors(), 0);
+}
+
+}  // namespace
+}  // namespace plomir::test
