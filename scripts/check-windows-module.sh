@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Prints the export and import tables of the Windows module and checks that it
-# exports exactly the three VST 3 entry points and imports system DLLs only.
+# Prints the export and import tables of a Windows module and checks that it
+# exports exactly its entry points (by default the three of the VST 3 module)
+# and imports system DLLs only.
 #   scripts/check-windows-module.sh build/ci-windows/PLOMIR.vst3/Contents/x86_64-win/PLOMIR.vst3
+#   scripts/check-windows-module.sh build/ci-windows/PLOMIR.clap clap_entry
 set -euo pipefail
 
-dll=${1:?usage: check-windows-module.sh <PLOMIR.vst3 DLL>}
+dll=${1:?usage: check-windows-module.sh <module DLL> [EXPORT...]}
+shift
+entries=("$@")
+((${#entries[@]} > 0)) || entries=(ExitDll GetPluginFactory InitDll)
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 [[ -f $dll ]] || { echo "no module at $dll" >&2; exit 1; }
 
@@ -22,9 +27,9 @@ echo "imported DLLs:"
 sed 's/^/  /' <<<"$imports"
 
 status=0
-expected=$(printf '%s\n' ExitDll GetPluginFactory InitDll)
+expected=$(printf '%s\n' "${entries[@]}" | sort)
 if [[ $exports != "$expected" ]]; then
-    echo "FAIL: the module must export exactly GetPluginFactory, InitDll and ExitDll" >&2
+    echo "FAIL: the module must export exactly ${entries[*]}" >&2
     status=1
 fi
 while read -r name; do

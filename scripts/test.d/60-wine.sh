@@ -66,6 +66,7 @@ cmake --build "$BUILD" -j "$JOBS"
 
 # The DLL under test is the delivered one: same sources, compiler and flags.
 bash "$ROOT/scripts/check-windows-module.sh" "$BUILD/PLOMIR.vst3/Contents/x86_64-win/PLOMIR.vst3"
+bash "$ROOT/scripts/check-windows-module.sh" "$BUILD/PLOMIR.clap" clap_entry
 
 # A 24-bit screen large enough for two editor frames and one at twice the size;
 # xvfb-run's default is 8-bit.

@@ -172,6 +172,10 @@ TEST_F(ClapMaterials, PresetLoadGivesTheFactoryPresetsState) {
   for (int k = 0; k < 8; ++k) {
     SCOPED_TRACE(kMaterialPresets[k].name);
     const std::vector<uint8_t> chunk = chunkInPresetFile(kMaterialPresets[k].name);
+#ifdef _WIN32
+    // A Windows build writes no preset files; the native build's test compares them.
+    if (chunk.empty()) GTEST_SKIP() << "no preset files in this build";
+#endif
     ASSERT_EQ(chunk.size(), 260u);
     host.calls.clear();
     ASSERT_TRUE(load->fromLocation(plugin, clap::kPresetLocationPlugin, nullptr, std::to_string(k).c_str()));

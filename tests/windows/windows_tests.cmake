@@ -32,7 +32,7 @@ target_link_libraries(installed_bundle_check PRIVATE plomir_vst3_api)
 if(NOT DEFINED PLOMIR_WINDOWS_TESTS)
   set(PLOMIR_WINDOWS_TESTS
     windows_module_test windows_editor_host
-    factory_test processor_host_test controller_host_test editor_bundle_test
+    factory_test processor_host_test controller_host_test editor_bundle_test clap_host_test
     memory_test numerics_test param_table_test param_text_test state_chunk_test plomir_engine_tests
     processor_handover_test editor_test editor_core_test draw_primitives_test editor_frame_test)
 endif()
