@@ -84,6 +84,6 @@ const LV2_Descriptor kDescriptors[2] = {
 
 }  // namespace plomir
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
   return index < 2 ? &plomir::kDescriptors[index] : nullptr;
 }
