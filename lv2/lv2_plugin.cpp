@@ -173,10 +173,10 @@ LV2_State_Status restoreLv2State(Lv2Plugin& p, LV2_State_Retrieve_Function retri
     std::memcpy(&material, pick, sizeof(material));
     if (material < 0 || material >= kPresetCount) return LV2_STATE_ERR_UNKNOWN;
   }
-  StateValues loaded;
+  // The material was checked first: a chunk is the only part that can still
+  // be refused, and loadStateBytes takes it whole or not at all.
   if (chunk) {
     if (chunkType != p.chunkType) return LV2_STATE_ERR_BAD_TYPE;
-    if (!decodeStateChunk(static_cast<const uint8_t*>(chunk), chunkSize, loaded)) return LV2_STATE_ERR_UNKNOWN;
     if (!loadStateBytes(p.core, static_cast<const uint8_t*>(chunk), chunkSize)) return LV2_STATE_ERR_UNKNOWN;
   }
   if (material >= 0) p.pendingPick.store(material, std::memory_order_release);
