@@ -13,23 +13,12 @@
 #include "bench/processor/bundle_processor.h"
 #include "lv2/lv2_ports.h"
 #include "params/param_table.h"
+#include "tests/lv2/urid_map.h"
 
 namespace {
 
 using namespace plomir::bench;
 
-struct Map {
-  std::vector<std::string> uris;
-  LV2_URID_Map map{this, &Map::mapUri};
-  LV2_Feature feature{LV2_URID__map, &map};
-  static LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri) {
-    auto* self = static_cast<Map*>(h);
-    for (size_t i = 0; i < self->uris.size(); ++i)
-      if (self->uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-    self->uris.emplace_back(uri);
-    return static_cast<LV2_URID>(self->uris.size());
-  }
-};
 
 // The normalized value of the nineteen parameters in an even (0) or odd block.
 double blockValue(uint32_t id, int parity) {
@@ -42,7 +31,7 @@ void Lv2Run(benchmark::State& state, bool changes) {
   void* library = dlopen(PLOMIR_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
   auto entry = library ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor")) : nullptr;
   const LV2_Descriptor* d = entry ? entry(0) : nullptr;
-  Map map;
+  plomir::test::UridMap map;
   const LV2_Feature* features[] = {&map.feature, nullptr};
   LV2_Handle h = d ? d->instantiate(d, 48000.0, "", features) : nullptr;
   if (!h) {
@@ -90,16 +79,7 @@ void Vst3Process(benchmark::State& state, bool changes) {
     state.SkipWithError("the bundle could not be loaded");
     return;
   }
-  std::vector<float> in[2] = {testInput(), testInput()};
-  std::vector<float> out[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
-  float* inPtr[2] = {in[0].data(), in[1].data()};
-  float* outPtr[2] = {out[0].data(), out[1].data()};
-  AudioBusBuffers inBus;
-  inBus.numChannels = 2;
-  inBus.channelBuffers32 = inPtr;
-  AudioBusBuffers outBus;
-  outBus.numChannels = 2;
-  outBus.channelBuffers32 = outPtr;
+  StereoBlock b;
   // The port values the LV2 run gets, as the normalized values they map to.
   Changes lists[2];
   for (int parity = 0; parity < 2; ++parity) {
@@ -110,20 +90,12 @@ void Vst3Process(benchmark::State& state, bool changes) {
       lists[parity].addParameterData(id, index)->addPoint(0, plomir::lv2PortToNormalized(id, port), index);
     }
   }
-  Changes meters;
-  ProcessData data;
-  data.numSamples = kBlock;
-  data.numInputs = 1;
-  data.numOutputs = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  data.outputParameterChanges = &meters;
   int64_t block = 0;
   for (auto _ : state) {
-    data.inputParameterChanges = changes ? &lists[block++ % 2] : nullptr;
-    meters.count = 0;
-    bundle.audio->process(data);
-    benchmark::DoNotOptimize(out[0].data());
+    b.data.inputParameterChanges = changes ? &lists[block++ % 2] : nullptr;
+    b.meters.count = 0;
+    bundle.audio->process(b.data);
+    benchmark::DoNotOptimize(b.out[0].data());
   }
   reportPerFrame(state);
 }

@@ -150,6 +150,34 @@ class BundleProcessor {
   IComponent* component_ = nullptr;
 };
 
+// One 32-bit stereo block of the test input with its buses, the meters'
+// list as output changes and no input changes.
+struct StereoBlock {
+  std::vector<float> in[2] = {testInput(), testInput()};
+  std::vector<float> out[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+  float* inPtr[2] = {in[0].data(), in[1].data()};
+  float* outPtr[2] = {out[0].data(), out[1].data()};
+  AudioBusBuffers inBus;
+  AudioBusBuffers outBus;
+  Changes meters;
+  ProcessData data;
+
+  StereoBlock() {
+    inBus.numChannels = 2;
+    inBus.channelBuffers32 = inPtr;
+    outBus.numChannels = 2;
+    outBus.channelBuffers32 = outPtr;
+    data.numSamples = kBlock;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.outputParameterChanges = &meters;
+  }
+  StereoBlock(const StereoBlock&) = delete;
+  StereoBlock& operator=(const StereoBlock&) = delete;
+};
+
 inline void reportPerFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
   state.counters["frame_time"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlock),

@@ -125,39 +125,21 @@ void ThroughBundle(benchmark::State& state, bool automation) {
     state.SkipWithError("the bundle could not be loaded");
     return;
   }
-  const std::vector<float> inL = testInput();
-  std::vector<float> in[2] = {inL, inL};
-  std::vector<float> out[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
-  float* inPtr[2] = {in[0].data(), in[1].data()};
-  float* outPtr[2] = {out[0].data(), out[1].data()};
-  AudioBusBuffers inBus;
-  inBus.numChannels = 2;
-  inBus.channelBuffers32 = inPtr;
-  AudioBusBuffers outBus;
-  outBus.numChannels = 2;
-  outBus.channelBuffers32 = outPtr;
+  StereoBlock b;
   Changes changes;
-  Changes meters;
-  ProcessData data;
-  data.numSamples = kBlock;
-  data.numInputs = 1;
-  data.numOutputs = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  data.inputParameterChanges = &changes;
-  data.outputParameterChanges = &meters;
+  b.data.inputParameterChanges = &changes;
   int64_t block = 0;
   for (auto _ : state) {
     if (automation) {
       state.PauseTiming();
       fillAutomation(changes, block++);
-      meters.count = 0;
+      b.meters.count = 0;
       state.ResumeTiming();
     } else {
-      meters.count = 0;
+      b.meters.count = 0;
     }
-    bundle.audio->process(data);
-    benchmark::DoNotOptimize(out[0].data());
+    bundle.audio->process(b.data);
+    benchmark::DoNotOptimize(b.out[0].data());
   }
   reportPerFrame(state);
 }

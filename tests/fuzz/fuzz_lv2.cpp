@@ -25,6 +25,7 @@
 #include "params/param_table.h"
 #include "params/state_chunk.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/lv2/urid_map.h"
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 
@@ -37,18 +38,6 @@ using namespace plomir::fuzz;
 
 constexpr uint32_t kMaxFrames = 1024;
 
-struct Map {
-  std::vector<std::string> uris;
-  LV2_URID_Map map{this, &Map::mapUri};
-  LV2_Feature feature{LV2_URID__map, &map};
-  static LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri) {
-    auto* self = static_cast<Map*>(h);
-    for (size_t i = 0; i < self->uris.size(); ++i)
-      if (self->uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-    self->uris.emplace_back(uri);
-    return static_cast<LV2_URID>(self->uris.size());
-  }
-};
 
 struct Property {
   uint32_t key = 0;
@@ -117,16 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t channels = std::strcmp(d->URI, kLv2MonoUri) == 0 ? 1 : 2;
   static const double rates[] = {48000.0, 44100.0, 8000.0, 192000.0, 7999.0, 192001.0, 0.0, -1.0};
   const double rate = in.pick(rates, [&in] { return in.f64(); });
-  Map map;
+  plomir::test::UridMap map;
   const LV2_Feature* features[] = {&map.feature, nullptr};
   LV2_Handle h = d->instantiate(d, rate, "/", features);
   CHECK((h != nullptr) == (rate >= 8000.0 && rate <= 192000.0), "an instance exactly inside the rate range");
   if (!h) return 0;
   const auto* state = static_cast<const LV2_State_Interface*>(d->extension_data(LV2_STATE__interface));
-  const uint32_t chunkKey = map.mapUri(&map, kLv2ChunkUri);
-  const uint32_t materialKey = map.mapUri(&map, kLv2MaterialUri);
-  const uint32_t chunkType = map.mapUri(&map, LV2_ATOM__Chunk);
-  const uint32_t intType = map.mapUri(&map, LV2_ATOM__Int);
+  const uint32_t chunkKey = map(kLv2ChunkUri);
+  const uint32_t materialKey = map(kLv2MaterialUri);
+  const uint32_t chunkType = map(LV2_ATOM__Chunk);
+  const uint32_t intType = map(LV2_ATOM__Int);
 
   std::vector<float> audio[4];
   for (auto& a : audio) a.assign(kMaxFrames, 0.0f);

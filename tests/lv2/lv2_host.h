@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lv2/lv2_ports.h"
+#include "tests/lv2/urid_map.h"
 
 namespace plomir::test {
 
@@ -51,24 +52,6 @@ class Lv2Library {
 };
 #endif
 
-// URIs to 1, 2, 3, ... in the order first asked; zeroFrom makes every new URI
-// from that count on map to 0, as a map out of room would.
-struct UridMap {
-  std::vector<std::string> uris;
-  size_t zeroFrom = SIZE_MAX;
-  LV2_URID_Map map{this, &UridMap::mapUri};
-  LV2_Feature feature{LV2_URID__map, &map};
-
-  static LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri) {
-    auto* self = static_cast<UridMap*>(h);
-    for (size_t i = 0; i < self->uris.size(); ++i)
-      if (self->uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-    if (self->uris.size() >= self->zeroFrom) return 0;
-    self->uris.emplace_back(uri);
-    return static_cast<LV2_URID>(self->uris.size());
-  }
-  LV2_URID operator()(const char* uri) { return mapUri(this, uri); }
-};
 
 // Properties as a host keeps them; the failure switches model a host that
 // cannot store or hands back what it should not.
