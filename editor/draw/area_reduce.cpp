@@ -156,42 +156,32 @@ void fill(uint32_t* out, int64_t count, uint32_t color) {
   for (int64_t i = 0; i < count; ++i) out[i] = color;
 }
 
-// The first pixel where two rows of equal width differ, width if none.
-int64_t firstDifference(const uint32_t* a, const uint32_t* b, int64_t width) {
-  if (std::memcmp(a, b, static_cast<size_t>(width) * sizeof(uint32_t)) == 0) return width;
-  int64_t i = 0;
 #if defined(__SSE2__)
-  const auto same = [&](int64_t at) {
-    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-  };
-  while (i + 16 <= width) {
-    const __m128i all = _mm_and_si128(_mm_and_si128(same(i), same(i + 4)), _mm_and_si128(same(i + 8), same(i + 12)));
-    if (_mm_movemask_epi8(all) != 0xFFFF) break;
-    i += 16;
-  }
+inline __m128i sameFour(const uint32_t* a, const uint32_t* b, int64_t at) {
+  return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+}
 #endif
-  while (a[i] == b[i]) ++i;
-  return i;
+
+// Whether two rows agree on the sixteen pixels from at.
+bool sameBlock16(const uint32_t* a, const uint32_t* b, int64_t at) {
+#if defined(__SSE2__)
+  const __m128i all = _mm_and_si128(_mm_and_si128(sameFour(a, b, at), sameFour(a, b, at + 4)),
+                                    _mm_and_si128(sameFour(a, b, at + 8), sameFour(a, b, at + 12)));
+  return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+  uint32_t differs = 0;
+  for (int32_t i = 0; i < 16; ++i) differs |= a[at + i] ^ b[at + i];
+  return differs == 0;
+#endif
 }
 
-// The last pixel where two rows differ, given that they differ somewhere.
-int64_t lastDifference(const uint32_t* a, const uint32_t* b, int64_t width) {
-  int64_t i = width;
-#if defined(__SSE2__)
-  const auto same = [&](int64_t at) {
-    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-  };
-  while (i >= 16) {
-    const __m128i all =
-        _mm_and_si128(_mm_and_si128(same(i - 16), same(i - 12)), _mm_and_si128(same(i - 8), same(i - 4)));
-    if (_mm_movemask_epi8(all) != 0xFFFF) break;
-    i -= 16;
+// Whether two rows agree from at to their end at width.
+bool sameTail(const uint32_t* a, const uint32_t* b, int64_t at, int64_t width) {
+  for (; at < width; ++at) {
+    if (a[at] != b[at]) return false;
   }
-#endif
-  while (a[i - 1] == b[i - 1]) --i;
-  return i - 1;
+  return true;
 }
 
 // Where target pixels come from along a row: each column's taps (first
@@ -202,6 +192,16 @@ struct ColumnTaps {
   const uint32_t* flatEnd;
   int64_t sourceWidth, width;
 
+  // Column i's entries sit in the block of its group of four (see
+  // beginAreaReduce): its first tap, then its weights one set of four apart.
+  const uint32_t* group(int64_t i) const { return table + 16 * (i >> 2) + (i & 3); }
+  uint32_t first(int64_t i) const { return *group(i); }
+  uint32_t blend(const uint32_t* row, int64_t i) const {
+    const uint32_t* entry = group(i);
+    const uint32_t* p = row + entry[0];
+    return blendPixels(p[0], p[1], p[2], entry[4] & 0xFFFFu, entry[8] & 0xFFFFu, entry[12] & 0xFFFFu);
+  }
+
   // Columns [from, to) of one source row reduced along its length. Most of a
   // row is runs of one colour, where the mean is the colour: the columns that
   // lie wholly in a run are filled with it, and only those across a change of
@@ -209,7 +209,7 @@ struct ColumnTaps {
   void reduce(uint32_t* out, const uint32_t* row, int64_t from, int64_t to) const {
     int64_t i = from;
     while (i < to) {
-      const int64_t start = table[4 * i];
+      const int64_t start = first(i);
       const uint32_t color = row[start];
       int64_t flat = flatEnd[runEnd(row, start, sourceWidth, color)];
       if (flat > to) flat = to;
@@ -218,26 +218,35 @@ struct ColumnTaps {
         i = flat;
       }
       if (i == to) break;
-      const uint32_t* entry = table + 4 * i;
-      const uint32_t* p = row + entry[0];
-      out[i] = blendPixels(p[0], p[1], p[2], entry[1], entry[2], entry[3]);
+      out[i] = blend(row, i);
       ++i;
     }
   }
 
-  // The columns [from, to) whose weighted taps meet source columns [first, last].
-  void columnsOver(int64_t first, int64_t last, int64_t& from, int64_t& to) const {
-    from = first > 0 ? flatEnd[first - 1] : 0;
-    int64_t low = from, high = width;
-    while (low < high) {
-      const int64_t mid = (low + high) / 2;
-      if (table[4 * mid] <= last) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
+  // Columns [from, to), each blended from its taps: four at a time where
+  // the group of four and the four source pixels from each one's first tap
+  // lie in the row. Whole groups are written, so up to three columns either
+  // side of [from, to) are written too, with what the row gives them.
+  void blendColumns(uint32_t* out, const uint32_t* row, int64_t from, int64_t to) const {
+    int64_t i = from & ~int64_t{3};
+#if defined(__SSE2__)
+    const LaneBlend lanes;
+    const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i < to && i + 4 <= width; i += 4) {
+      const uint32_t* entry = table + 4 * i;
+      if (entry[3] + 4 > sourceWidth) break;
+      const __m128i p0 = load(row + entry[0]), p1 = load(row + entry[1]), p2 = load(row + entry[2]),
+                    p3 = load(row + entry[3]);
+      const __m128i low01 = _mm_unpacklo_epi32(p0, p1), low23 = _mm_unpacklo_epi32(p2, p3);
+      const __m128i high01 = _mm_unpackhi_epi32(p0, p1), high23 = _mm_unpackhi_epi32(p2, p3);
+      __m128i g = _mm_setzero_si128();
+      __m128i rb = lanes.weigh(_mm_unpacklo_epi64(low01, low23), load(entry + 4), g);
+      rb = _mm_add_epi16(rb, lanes.weigh(_mm_unpackhi_epi64(low01, low23), load(entry + 8), g));
+      rb = _mm_add_epi16(rb, lanes.weigh(_mm_unpacklo_epi64(high01, high23), load(entry + 12), g));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes.finish(rb, g));
     }
-    to = low;
+#endif
+    for (; i < to; ++i) out[i] = blend(row, i);
   }
 };
 
@@ -258,6 +267,31 @@ struct ReducedRow {
   int64_t from, to;  // the columns where it differs from the row reduced before it
 };
 
+// Within a row that differs from the one above, the pixels that differ lie
+// in a few blocks (a glyph, an arc's end) between long stretches that agree:
+// the row takes the reduction of the row above and only the columns that a
+// block of sixteen source pixels holding a change reaches are reduced again.
+// from and to bound the columns reduced again.
+void reduceChanges(const AreaReduction& r, const ColumnTaps& columns, uint32_t* out, const uint32_t* row,
+                   const uint32_t* above, const uint32_t* aboveReduced, int64_t& from, int64_t& to) {
+  const int64_t sw = r.sourceWidth, tw = r.target->width;
+  std::memcpy(out, aboveReduced, static_cast<size_t>(tw) * sizeof(uint32_t));
+  from = tw;
+  to = 0;
+  for (int64_t b = 0, x = 0; x < sw; ++b, x += 16) {
+    if (x + 16 <= sw ? sameBlock16(row, above, x) : sameTail(row, above, x, sw)) continue;
+    const int64_t start = r.blockColumns[2 * b] > to ? r.blockColumns[2 * b] : to, end = r.blockColumns[2 * b + 1];
+    if (end <= start) continue;
+    if (r.fourToThreeColumns) {
+      reduceRowFourToThree(out, row, start, end);
+    } else {
+      columns.blendColumns(out, row, start, end);
+    }
+    from = start < from ? start : from;
+    to = end;
+  }
+}
+
 // The reduction of source row y; rows are asked for in rising order, and
 // those of one target row (at most three) stay valid together.
 ReducedRow reducedRowAt(AreaReduction& r, const ColumnTaps& columns, const Band& band, int64_t y) {
@@ -266,8 +300,7 @@ ReducedRow reducedRowAt(AreaReduction& r, const ColumnTaps& columns, const Band&
     const int64_t at = ++r.lastReduced;
     const uint32_t* row = band.row(at);
     const int64_t above = r.slotOf[(at + 2) % 3];
-    const int64_t first = at == 0 ? 0 : firstDifference(row, band.row(at - 1), sw);
-    if (first == sw) {
+    if (at > 0 && std::memcmp(row, band.row(at - 1), static_cast<size_t>(sw) * sizeof(uint32_t)) == 0) {
       r.slotOf[at % 3] = above;
       continue;
     }
@@ -276,17 +309,14 @@ ReducedRow reducedRowAt(AreaReduction& r, const ColumnTaps& columns, const Band&
     if (at == 0) {
       r.slotFrom[slot] = 0;
       r.slotTo[slot] = tw;
+      if (r.fourToThreeColumns) {
+        reduceRowFourToThree(out, row, 0, tw);
+      } else {
+        columns.reduce(out, row, 0, tw);
+      }
     } else {
-      columns.columnsOver(first, lastDifference(row, band.row(at - 1), sw), r.slotFrom[slot], r.slotTo[slot]);
-      const uint32_t* previous = r.reducedRows + above * tw;
-      const int64_t from = r.slotFrom[slot], to = r.slotTo[slot];
-      std::memcpy(out, previous, static_cast<size_t>(from) * sizeof(uint32_t));
-      std::memcpy(out + to, previous + to, static_cast<size_t>(tw - to) * sizeof(uint32_t));
-    }
-    if (r.fourToThreeColumns) {
-      reduceRowFourToThree(out, row, r.slotFrom[slot], r.slotTo[slot]);
-    } else {
-      columns.reduce(out, row, r.slotFrom[slot], r.slotTo[slot]);
+      reduceChanges(r, columns, out, row, band.row(at - 1), r.reducedRows + above * tw, r.slotFrom[slot],
+                    r.slotTo[slot]);
     }
     r.slotOf[at % 3] = slot;
     r.nextSlot = (slot + 1) % 3;
@@ -309,7 +339,7 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
   reduction = AreaReduction{};
   if (target.pixels == nullptr || table == nullptr) return false;
   if (tw < 3 || th < 1 || sw < tw || sw > 2 * tw || sh < th || sh > 2 * th) return false;
-  uint32_t* flatEnd = table + 4 * tw;
+  uint32_t* flatEnd = table + 16 * ((tw + 3) / 4);
   reduction.target = &target;
   reduction.sourceWidth = sw;
   reduction.sourceHeight = sh;
@@ -324,7 +354,10 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
   // Each column's three taps, moved left at the row's end so that all three
   // lie in the row (the ones past the end have no weight), and flatEnd[x]:
   // how many columns have all their weight at or before source column x (the
-  // last weighted tap only moves right from column to column).
+  // last weighted tap only moves right from column to column). A group of
+  // four columns keeps their first taps, then each tap's four weights, each
+  // weight twice over in 16-bit halves for the blend of four at once.
+  std::memset(table, 0, static_cast<size_t>(16 * ((tw + 3) / 4)) * sizeof(uint32_t));
   int64_t x = 0;
   for (int64_t i = 0; i < tw; ++i) {
     Taps taps = tapsFor(i, sw, tw);
@@ -335,13 +368,23 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
       taps.weight[1] = taps.weight[0];
       taps.weight[0] = 0;
     }
-    uint32_t* entry = table + 4 * i;
+    uint32_t* entry = table + 16 * (i >> 2) + (i & 3);
     entry[0] = static_cast<uint32_t>(taps.first);
-    entry[1] = taps.weight[0];
-    entry[2] = taps.weight[1];
-    entry[3] = taps.weight[2];
+    for (int32_t t = 0; t < 3; ++t) entry[4 + 4 * t] = taps.weight[t] | taps.weight[t] << 16;
   }
   for (; x < sw; ++x) flatEnd[x] = static_cast<uint32_t>(tw);
+  // For each block of sixteen source columns, the target columns whose
+  // weighted taps meet it: after those wholly before it, up to the first
+  // whose taps all lie after it.
+  uint32_t* blockColumns = reduction.reducedRows + 3 * tw;
+  reduction.blockColumns = blockColumns;
+  int64_t to = 0;
+  for (int64_t b = 0; 16 * b < sw; ++b) {
+    const int64_t end = 16 * b + 16 < sw ? 16 * b + 16 : sw;
+    while (to < tw && table[16 * (to >> 2) + (to & 3)] < end) ++to;
+    blockColumns[2 * b] = b == 0 ? 0 : flatEnd[16 * b - 1];
+    blockColumns[2 * b + 1] = static_cast<uint32_t>(to);
+  }
   return true;
 }
 

@@ -9,9 +9,11 @@ namespace plomir {
 // Pixels of work memory areaReduce needs for a target this wide and a source
 // this wide: a table of each target column's taps, one of where runs of
 // source columns end in target columns, and three source rows reduced along
-// their length.
+// their length, and the target columns each block of sixteen source columns
+// reaches.
 inline int64_t areaReduceTablePixels(int32_t targetWidth, int32_t sourceWidth) {
-  return 7 * static_cast<int64_t>(targetWidth) + static_cast<int64_t>(sourceWidth);
+  return 16 * ((int64_t{targetWidth} + 3) / 4) + 3 * int64_t{targetWidth} + int64_t{sourceWidth} +
+         2 * ((int64_t{sourceWidth} + 15) / 16);
 }
 
 // A reduction handed its source in bands of rows, from the top down, so that
@@ -21,9 +23,10 @@ struct AreaReduction {
   Canvas* target = nullptr;
   int64_t sourceWidth = 0;
   int64_t sourceHeight = 0;
-  const uint32_t* taps = nullptr;     // per target column: first source column, three weights
+  const uint32_t* taps = nullptr;     // per group of four target columns: first source columns, weights
   const uint32_t* flatEnd = nullptr;  // per source column: target columns wholly at or before it
   uint32_t* reducedRows = nullptr;    // three source rows reduced along their length
+  const uint32_t* blockColumns = nullptr;  // per 16 source columns: the target columns they reach
   bool fourToThreeColumns = false;    // four source columns to three target ones
   bool fourToThreeRows = false;       // and four rows to three: reduced three rows at a time
   int64_t nextTargetRow = 0;
