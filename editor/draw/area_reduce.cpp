@@ -250,6 +250,37 @@ struct ColumnTaps {
   }
 };
 
+// Within a row that differs from the one above, the pixels that differ lie
+// in a few blocks (a glyph, an arc's end) between long stretches that agree:
+// the row takes the reduction of the row above and only the columns that a
+// block of sixteen source pixels holding a change reaches are reduced again.
+// Those columns are listed as ranges in changes; the count is returned.
+int64_t reduceChanges(const AreaReduction& r, const ColumnTaps& columns, uint32_t* out, const uint32_t* row,
+                      const uint32_t* above, const uint32_t* aboveReduced, uint32_t* changes) {
+  const int64_t sw = r.sourceWidth, tw = r.target->width;
+  std::memcpy(out, aboveReduced, static_cast<size_t>(tw) * sizeof(uint32_t));
+  int64_t count = 0, to = 0;
+  for (int64_t b = 0, x = 0; x < sw; ++b, x += 16) {
+    if (x + 16 <= sw ? sameBlock16(row, above, x) : sameTail(row, above, x, sw)) continue;
+    const int64_t start = r.blockColumns[2 * b] > to ? r.blockColumns[2 * b] : to, end = r.blockColumns[2 * b + 1];
+    if (end <= start) continue;
+    if (r.fourToThreeColumns) {
+      reduceRowFourToThree(out, row, start, end);
+    } else {
+      columns.blendColumns(out, row, start, end);
+    }
+    if (count > 0 && changes[2 * count - 1] == start) {
+      changes[2 * count - 1] = static_cast<uint32_t>(end);
+    } else {
+      changes[2 * count] = static_cast<uint32_t>(start);
+      changes[2 * count + 1] = static_cast<uint32_t>(end);
+      ++count;
+    }
+    to = end;
+  }
+  return count;
+}
+
 // A band of source rows: row y is at pixels + (y - top) * width.
 struct Band {
   const uint32_t* pixels;
@@ -264,38 +295,14 @@ struct Band {
 // change reaches, so each change in the source is reduced once.
 struct ReducedRow {
   const uint32_t* pixels;
-  int64_t from, to;  // the columns where it differs from the row reduced before it
+  const uint32_t* changes;  // ranges of columns where it differs from the row reduced before it
+  int64_t changeCount;
 };
-
-// Within a row that differs from the one above, the pixels that differ lie
-// in a few blocks (a glyph, an arc's end) between long stretches that agree:
-// the row takes the reduction of the row above and only the columns that a
-// block of sixteen source pixels holding a change reaches are reduced again.
-// from and to bound the columns reduced again.
-void reduceChanges(const AreaReduction& r, const ColumnTaps& columns, uint32_t* out, const uint32_t* row,
-                   const uint32_t* above, const uint32_t* aboveReduced, int64_t& from, int64_t& to) {
-  const int64_t sw = r.sourceWidth, tw = r.target->width;
-  std::memcpy(out, aboveReduced, static_cast<size_t>(tw) * sizeof(uint32_t));
-  from = tw;
-  to = 0;
-  for (int64_t b = 0, x = 0; x < sw; ++b, x += 16) {
-    if (x + 16 <= sw ? sameBlock16(row, above, x) : sameTail(row, above, x, sw)) continue;
-    const int64_t start = r.blockColumns[2 * b] > to ? r.blockColumns[2 * b] : to, end = r.blockColumns[2 * b + 1];
-    if (end <= start) continue;
-    if (r.fourToThreeColumns) {
-      reduceRowFourToThree(out, row, start, end);
-    } else {
-      columns.blendColumns(out, row, start, end);
-    }
-    from = start < from ? start : from;
-    to = end;
-  }
-}
 
 // The reduction of source row y; rows are asked for in rising order, and
 // those of one target row (at most three) stay valid together.
 ReducedRow reducedRowAt(AreaReduction& r, const ColumnTaps& columns, const Band& band, int64_t y) {
-  const int64_t sw = r.sourceWidth, tw = r.target->width;
+  const int64_t sw = r.sourceWidth, tw = r.target->width, ranges = 2 * ((sw + 15) / 16);
   while (r.lastReduced < y) {
     const int64_t at = ++r.lastReduced;
     const uint32_t* row = band.row(at);
@@ -306,23 +313,24 @@ ReducedRow reducedRowAt(AreaReduction& r, const ColumnTaps& columns, const Band&
     }
     const int64_t slot = r.nextSlot;
     uint32_t* out = r.reducedRows + slot * tw;
+    uint32_t* changes = r.changes + slot * ranges;
     if (at == 0) {
-      r.slotFrom[slot] = 0;
-      r.slotTo[slot] = tw;
+      changes[0] = 0;
+      changes[1] = static_cast<uint32_t>(tw);
+      r.changeCount[slot] = 1;
       if (r.fourToThreeColumns) {
         reduceRowFourToThree(out, row, 0, tw);
       } else {
         columns.reduce(out, row, 0, tw);
       }
     } else {
-      reduceChanges(r, columns, out, row, band.row(at - 1), r.reducedRows + above * tw, r.slotFrom[slot],
-                    r.slotTo[slot]);
+      r.changeCount[slot] = reduceChanges(r, columns, out, row, band.row(at - 1), r.reducedRows + above * tw, changes);
     }
     r.slotOf[at % 3] = slot;
     r.nextSlot = (slot + 1) % 3;
   }
   const int64_t s = r.slotOf[y % 3];
-  return ReducedRow{r.reducedRows + s * tw, r.slotFrom[s], r.slotTo[s]};
+  return ReducedRow{r.reducedRows + s * tw, r.changes + s * ranges, r.changeCount[s]};
 }
 
 // The last source row target row j takes with any weight.
@@ -378,6 +386,7 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
   // whose taps all lie after it.
   uint32_t* blockColumns = reduction.reducedRows + 3 * tw;
   reduction.blockColumns = blockColumns;
+  reduction.changes = blockColumns + 2 * ((sw + 15) / 16);
   int64_t to = 0;
   for (int64_t b = 0; 16 * b < sw; ++b) {
     const int64_t end = 16 * b + 16 < sw ? 16 * b + 16 : sw;
@@ -438,28 +447,29 @@ void areaReduceBand(AreaReduction& reduction, const uint32_t* pixels, int64_t ba
     const uint32_t* in[3] = {nullptr, nullptr, nullptr};
     uint32_t weight[3] = {0, 0, 0};
     int32_t count = 0;
-    int64_t from = tw, to = 0;
+    ReducedRow further[2] = {};
     // Taps that share a reduced row are one tap with their weights added;
-    // each further row differs from the one before it only where it says.
+    // each further row differs from the one before it only where it says,
+    // and outside those columns the target row is the first.
     for (int32_t t = 0; t < taps.count; ++t) {
       const ReducedRow row = reducedRowAt(reduction, columns, band, taps.first + t);
       if (count > 0 && in[count - 1] == row.pixels) {
         weight[count - 1] += taps.weight[t];
         continue;
       }
-      if (count > 0) {
-        from = row.from < from ? row.from : from;
-        to = row.to > to ? row.to : to;
-      }
+      if (count > 0) further[count - 1] = row;
       in[count] = row.pixels;
       weight[count++] = taps.weight[t];
     }
     uint32_t* out = target.pixels + j * tw;
-    if (count == 1) from = to = tw;
-    std::memcpy(out, in[0], static_cast<size_t>(from) * sizeof(uint32_t));
-    if (count == 2) blendRows<2>(out, in, from, to, weight);
-    if (count == 3) blendRows<3>(out, in, from, to, weight);
-    std::memcpy(out + to, in[0] + to, static_cast<size_t>(tw - to) * sizeof(uint32_t));
+    std::memcpy(out, in[0], static_cast<size_t>(tw) * sizeof(uint32_t));
+    for (int32_t t = 0; t + 1 < count; ++t) {
+      for (int64_t c = 0; c < further[t].changeCount; ++c) {
+        const int64_t from = further[t].changes[2 * c], to = further[t].changes[2 * c + 1];
+        if (count == 2) blendRows<2>(out, in, from, to, weight);
+        if (count == 3) blendRows<3>(out, in, from, to, weight);
+      }
+    }
   }
   if (targetEnd > reduction.nextTargetRow) reduction.nextTargetRow = targetEnd;
 }

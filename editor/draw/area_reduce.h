@@ -8,12 +8,12 @@ namespace plomir {
 
 // Pixels of work memory areaReduce needs for a target this wide and a source
 // this wide: a table of each target column's taps, one of where runs of
-// source columns end in target columns, and three source rows reduced along
-// their length, and the target columns each block of sixteen source columns
-// reaches.
+// source columns end in target columns, three source rows reduced along their
+// length, the target columns each block of sixteen source columns reaches,
+// and for each of the three rows the ranges of columns where it changed.
 inline int64_t areaReduceTablePixels(int32_t targetWidth, int32_t sourceWidth) {
   return 16 * ((int64_t{targetWidth} + 3) / 4) + 3 * int64_t{targetWidth} + int64_t{sourceWidth} +
-         2 * ((int64_t{sourceWidth} + 15) / 16);
+         8 * ((int64_t{sourceWidth} + 15) / 16);
 }
 
 // A reduction handed its source in bands of rows, from the top down, so that
@@ -33,8 +33,8 @@ struct AreaReduction {
   int64_t lastReduced = -1;  // the last source row reduced along its length
   int64_t slotOf[3] = {0, 0, 0};
   int64_t nextSlot = 0;
-  int64_t slotFrom[3] = {0, 0, 0};
-  int64_t slotTo[3] = {0, 0, 0};
+  uint32_t* changes = nullptr;  // per slot: the column ranges where it differs from the row reduced before it
+  int64_t changeCount[3] = {0, 0, 0};
 };
 
 // Sets the reduction up to fill the target with the source (sourceWidth x
