@@ -62,9 +62,10 @@ void BM_RenderBusiest(benchmark::State& state) {
   }
 }
 
-// The default frame at a window scale, against BM_RenderDefault (1x): at 2x it
-// is drawn at twice the resolution, at 1.25x and 1.5x at 2x and then reduced
-// by area, at 2.5x and 3.5x at the whole scale above and reduced.
+// The default frame at a window scale, against BM_RenderDefault (1x) and
+// against the whole scale above it: at 2x it is drawn at twice the
+// resolution, at 1.1x, 1.25x, 1.5x and 1.75x at 2x and then reduced by area,
+// at 2.5x and 3.5x at the whole scale above and reduced.
 void BM_RenderScaled(benchmark::State& state) {
   const double scale = static_cast<double>(state.range(0)) / 100.0;
   const EditorSize size = editorSizeForScale(scale);
@@ -83,6 +84,16 @@ void BM_RenderScaled(benchmark::State& state) {
 BENCHMARK(BM_PlainFill);
 BENCHMARK(BM_RenderDefault);
 BENCHMARK(BM_RenderBusiest);
-BENCHMARK(BM_RenderScaled)->Arg(100)->Arg(125)->Arg(150)->Arg(200)->Arg(250)->Arg(300)->Arg(350)->Arg(400);
+BENCHMARK(BM_RenderScaled)
+    ->Arg(100)
+    ->Arg(110)
+    ->Arg(125)
+    ->Arg(150)
+    ->Arg(175)
+    ->Arg(200)
+    ->Arg(250)
+    ->Arg(300)
+    ->Arg(350)
+    ->Arg(400);
 
 }  // namespace

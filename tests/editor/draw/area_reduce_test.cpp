@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "area_rule.h"
 #include "canvas_fixture.h"
 #include "editor/draw/area_reduce.h"
 #include "editor/draw/canvas.h"
@@ -12,6 +13,7 @@
 namespace plomir {
 namespace {
 
+using test::byTheRule;
 using test::GuardedBlock;
 using test::OwnedCanvas;
 
@@ -151,51 +153,6 @@ std::vector<uint32_t> editorLike(int32_t sw, int32_t sh, uint32_t seed) {
   return source;
 }
 
-// The reduction's rule on its own: on each axis, target pixel j takes the
-// source pixels it covers, weighted by the coverage counted in 256ths as
-// differences of rounded running sums; along the rows first, then down the
-// columns, each sum rounded to the nearest level.
-std::vector<int32_t> axisWeights(int32_t j, int32_t length, int32_t target, int32_t& first) {
-  const int64_t start = int64_t{j} * length, end = start + length;
-  first = static_cast<int32_t>(start / target);
-  std::vector<int32_t> weights;
-  int64_t previous = 0;
-  for (int64_t i = first; i * target < end; ++i) {
-    const int64_t covered = std::min((i + 1) * target, end) - start;
-    const int64_t sum = (covered * 512 + length) / (2 * length);
-    weights.push_back(static_cast<int32_t>(sum - previous));
-    previous = sum;
-  }
-  return weights;
-}
-
-std::vector<uint32_t> byTheRule(const std::vector<uint32_t>& source, int32_t sw, int32_t sh, int32_t tw, int32_t th) {
-  const auto weighed = [](const std::vector<uint32_t>& from, int64_t at, int64_t step, int32_t first,
-                          const std::vector<int32_t>& weights) {
-    uint32_t pixel = 0;
-    for (int32_t c = 0; c < 3; ++c) {
-      int32_t sum = 128;
-      for (size_t i = 0; i < weights.size(); ++i) {
-        sum += weights[i] * channel(from[static_cast<size_t>(at + (first + static_cast<int64_t>(i)) * step)], c);
-      }
-      pixel |= static_cast<uint32_t>(sum >> 8) << (8 * c);
-    }
-    return pixel;
-  };
-  std::vector<uint32_t> rows(static_cast<size_t>(tw) * sh), out(static_cast<size_t>(tw) * th);
-  for (int32_t i = 0; i < tw; ++i) {
-    int32_t first = 0;
-    const std::vector<int32_t> weights = axisWeights(i, sw, tw, first);
-    for (int32_t y = 0; y < sh; ++y) rows[static_cast<size_t>(y) * tw + i] = weighed(source, int64_t{y} * sw, 1, first, weights);
-  }
-  for (int32_t j = 0; j < th; ++j) {
-    int32_t first = 0;
-    const std::vector<int32_t> weights = axisWeights(j, sh, th, first);
-    for (int32_t i = 0; i < tw; ++i) out[static_cast<size_t>(j) * tw + i] = weighed(rows, i, tw, first, weights);
-  }
-  return out;
-}
-
 std::vector<uint32_t> reducedWhole(const std::vector<uint32_t>& source, int32_t sw, int32_t sh, int32_t tw,
                                    int32_t th) {
   OwnedCanvas target(tw, th);
@@ -210,9 +167,14 @@ struct Ratio {
 
 // Four to three on both axes (three rows at a time, in blocks of sixteen
 // columns and the groups past the last block), on the rows only, on the
-// columns only, and ratios with uneven coverage.
-const Ratio kRatios[] = {{16, 4, 12, 3},   {40, 8, 30, 6},   {2048, 12, 1536, 9}, {76, 28, 57, 21}, {40, 9, 30, 6},
-                         {37, 8, 30, 6},   {10, 7, 7, 5},    {97, 61, 96, 60},    {300, 90, 151, 46}};
+// columns only, and ratios with uneven coverage; then the ratios of the
+// sizes between whole scales, 8:5, 8:7, 6:5 and 2048:1126, wide enough for
+// runs of blocks that agree, and widths that end inside a block of sixteen
+// and inside a group of four columns.
+const Ratio kRatios[] = {{16, 4, 12, 3},     {40, 8, 30, 6},   {2048, 12, 1536, 9}, {76, 28, 57, 21},
+                         {40, 9, 30, 6},     {37, 8, 30, 6},   {10, 7, 7, 5},       {97, 61, 96, 60},
+                         {300, 90, 151, 46}, {320, 40, 200, 25}, {256, 42, 224, 36}, {288, 36, 240, 30},
+                         {2048, 22, 1126, 12}, {101, 23, 57, 13}, {203, 30, 178, 26}};
 
 TEST(AreaReduce, EveryPixelFollowsTheRuleExactly) {
   for (const Ratio& k : kRatios) {

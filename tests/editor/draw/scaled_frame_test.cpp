@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "area_rule.h"
 #include "canvas_fixture.h"
 #include "preset_values.h"
 #include "editor/draw/area_reduce.h"
@@ -255,6 +256,28 @@ TEST(ScaledFrame, SizesBetweenAreTheWholeScaleReduced) {
       std::vector<uint32_t> table(static_cast<size_t>(areaReduceTablePixels(size.width, drawn.canvas.width)));
       areaReduce(drawn.pixels.data(), drawn.canvas.width, drawn.canvas.height, expected.canvas, table.data());
       EXPECT_EQ(scaledFrame(state, size.width, size.height), expected.pixels) << size.width << "x" << size.height;
+    }
+  }
+}
+
+// The sizes between whole scales that musicians meet (110 %, 125 %, 175 %
+// drawn at 200 %, 250 % at 300 %) against the rule written on its own, on
+// the editor's own pictures: every pixel exactly.
+TEST(ScaledFrame, SizesBetweenFollowTheRuleExactly) {
+  struct Size {
+    int32_t width, height, k;
+  };
+  const Size sizes[] = {{1126, 748, 2}, {1280, 850, 2}, {1792, 1190, 2}, {2560, 1700, 3}};
+  const FrameStates states;
+  for (const Size size : sizes) {
+    ASSERT_TRUE(isEditorSize(size.width, size.height));
+    for (const EditorViewState& state : states.all()) {
+      OwnedCanvas drawn(kEditorWidth * size.k, kEditorHeight * size.k);
+      drawn.canvas.scale = size.k;
+      renderEditor(drawn.canvas, state);
+      EXPECT_EQ(scaledFrame(state, size.width, size.height),
+                test::byTheRule(drawn.pixels, drawn.canvas.width, drawn.canvas.height, size.width, size.height))
+          << size.width << "x" << size.height;
     }
   }
 }
