@@ -23,12 +23,15 @@ bool isWholeScale(int32_t width, int32_t height, int32_t k) {
 // is drawn and reduced while it is still in the cache, instead of the whole
 // frame drawn out to memory and read back. A band is drawn by the whole
 // frame's calls, each passing over what misses the band, so bands are not
-// made much smaller than this.
+// made much smaller than this. The reduction's tables are held beside the
+// band, within the same bytes.
 constexpr int64_t kBandBytes = 1024 * 1024;
 
-int64_t bandTargetRows(int32_t height, int32_t k) {
+int64_t bandTargetRows(int32_t width, int32_t height, int32_t k) {
   const int64_t sourceWidth = int64_t{kEditorWidth} * k, sourceHeight = int64_t{kEditorHeight} * k;
-  const int64_t sourceRows = kBandBytes / (sourceWidth * static_cast<int64_t>(sizeof(uint32_t)));
+  const int64_t tableBytes = areaReduceTablePixels(width, kEditorWidth * k) * static_cast<int64_t>(sizeof(uint32_t));
+  const int64_t bytes = kBandBytes - tableBytes;
+  const int64_t sourceRows = bytes / (sourceWidth * static_cast<int64_t>(sizeof(uint32_t)));
   const int64_t rows = (sourceRows - 8) * height / sourceHeight;
   return rows > 1 ? rows : 1;
 }
@@ -37,9 +40,9 @@ int64_t bandTargetRows(int32_t height, int32_t k) {
 // target rows where the reduction takes rows in groups, one more source row
 // at each end where target rows start and end inside one, and the row before
 // them that the first is compared with.
-int64_t bandSourceRows(int32_t height, int32_t k) {
+int64_t bandSourceRows(int32_t width, int32_t height, int32_t k) {
   const int64_t sourceHeight = int64_t{kEditorHeight} * k;
-  return ((bandTargetRows(height, k) + 2) * sourceHeight + height - 1) / height + 3;
+  return ((bandTargetRows(width, height, k) + 2) * sourceHeight + height - 1) / height + 3;
 }
 
 }  // namespace
@@ -48,7 +51,7 @@ int64_t scaledFrameScratchPixels(int32_t width, int32_t height) {
   if (!isEditorSize(width, height)) return 0;
   const int32_t k = wholeScaleFor(width, height);
   if (isWholeScale(width, height, k)) return 0;
-  return bandSourceRows(height, k) * kEditorWidth * k + areaReduceTablePixels(width, kEditorWidth * k);
+  return bandSourceRows(width, height, k) * kEditorWidth * k + areaReduceTablePixels(width, kEditorWidth * k);
 }
 
 // Between whole scales the frame is drawn at the next one up and reduced by
@@ -63,10 +66,10 @@ void renderEditorScaled(Canvas& canvas, uint32_t* scratch, const EditorViewState
   }
   if (scratch == nullptr) return;
   const int32_t sourceWidth = kEditorWidth * k, sourceHeight = kEditorHeight * k;
-  const int64_t bandPixels = bandSourceRows(canvas.height, k) * sourceWidth;
+  const int64_t bandPixels = bandSourceRows(canvas.width, canvas.height, k) * sourceWidth;
   AreaReduction reduction;
   if (!beginAreaReduce(reduction, sourceWidth, sourceHeight, canvas, scratch + bandPixels)) return;
-  const int64_t step = bandTargetRows(canvas.height, k);
+  const int64_t step = bandTargetRows(canvas.width, canvas.height, k);
   for (int64_t done = 0; done < canvas.height; done += step) {
     int64_t first = 0, end = 0;
     areaReduceBandRows(reduction, done + step, first, end);

@@ -26,7 +26,8 @@ inline std::vector<int32_t> axisWeights(int32_t j, int32_t length, int32_t targe
   return weights;
 }
 
-inline std::vector<uint32_t> byTheRule(const std::vector<uint32_t>& source, int32_t sw, int32_t sh, int32_t tw, int32_t th) {
+inline std::vector<uint32_t> byTheRule(const std::vector<uint32_t>& source, int32_t sw, int32_t sh, int32_t tw,
+                                       int32_t th) {
   const auto weighed = [](const std::vector<uint32_t>& from, int64_t at, int64_t step, int32_t first,
                           const std::vector<int32_t>& weights) {
     uint32_t pixel = 0;
@@ -43,7 +44,9 @@ inline std::vector<uint32_t> byTheRule(const std::vector<uint32_t>& source, int3
   for (int32_t i = 0; i < tw; ++i) {
     int32_t first = 0;
     const std::vector<int32_t> weights = axisWeights(i, sw, tw, first);
-    for (int32_t y = 0; y < sh; ++y) rows[static_cast<size_t>(y) * tw + i] = weighed(source, int64_t{y} * sw, 1, first, weights);
+    for (int32_t y = 0; y < sh; ++y) {
+      rows[static_cast<size_t>(y) * tw + i] = weighed(source, int64_t{y} * sw, 1, first, weights);
+    }
   }
   for (int32_t j = 0; j < th; ++j) {
     int32_t first = 0;
