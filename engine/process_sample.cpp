@@ -162,7 +162,8 @@ inline StereoPair blockDc(MaterialEngine& e, StereoPair b) {
 
 // Width, mix and gain, limiter, bypass and the exact pass-through of one
 // frame, from its wet signal y and conditioned input.
-inline StereoSample finishOutput(const MaterialEngine& e, StereoPair y, StereoPair dry, double mix, double bypass) {
+inline StereoSample finishOutput(const MaterialEngine& e, StereoPair y, StereoPair dry, double mix, double bypass,
+                                 double mixTarget, double outputTarget) {
   const double mid = (y[0] + y[1]) / 2.0;
   // y stays below 2^20 in magnitude (inputs are held to +-16 and stored line
   // samples below 40), so a subnormal sideGain makes the side below 2^-1002,
@@ -179,8 +180,7 @@ inline StereoSample finishOutput(const MaterialEngine& e, StereoPair y, StereoPa
   } else {
     out = out + (dry - out) * bypass;
   }
-  if (mix < 1e-9 && e.target[kParamMix] == 0.0 && e.target[kParamOutput] == 0.75 &&
-      e.target[kParamBypass] < 0.5) {
+  if (mix < 1e-9 && mixTarget == 0.0 && outputTarget == 0.75 && e.target[kParamBypass] < 0.5) {
     out = dry;
   }
   return {out[0], out[1]};
@@ -245,7 +245,21 @@ struct StagedFrame {
   StereoPair dry;
   double mix;
   double bypass;
+  double mixTarget;  // the Mix and Output targets the frame started with
+  double outputTarget;
 };
+
+// The start of a frame: its Mix and Output targets from levels where given,
+// then conditioning, the envelope and the per-sample glides.
+inline void beginFrame(MaterialEngine& e, double inL, double inR, StagedFrame& staged, const double* levels) {
+  if (levels) {
+    e.target[kParamMix] = levels[0];
+    e.target[kParamOutput] = levels[1];
+  }
+  staged.mixTarget = e.target[kParamMix];
+  staged.outputTarget = e.target[kParamOutput];
+  staged.dry = startFrame(e, inL, inR, staged.mix, staged.bypass);
+}
 
 // The body of a frame whose start and control update have run, up to its
 // body output, line writes included; ORs what it wrote into written.
@@ -282,8 +296,9 @@ inline void finishBody(MaterialEngine& e, StagedFrame& staged, __m128& written) 
 }
 
 // Everything of one frame up to its body output, line writes included.
-inline void bodyFrame(MaterialEngine& e, double inL, double inR, StagedFrame& staged, __m128& written) {
-  staged.dry = startFrame(e, inL, inR, staged.mix, staged.bypass);
+inline void bodyFrame(MaterialEngine& e, double inL, double inR, StagedFrame& staged, __m128& written,
+                      const double* levels) {
+  beginFrame(e, inL, inR, staged, levels);
   runControlUpdateIfDue(e);
   finishBody(e, staged, written);
 }
@@ -291,10 +306,10 @@ inline void bodyFrame(MaterialEngine& e, double inL, double inR, StagedFrame& st
 // The bodies of frames in[0] and in[1], of which the second runs no control
 // update; the two frames' independent work interleaves.
 inline void bodyFramePair(MaterialEngine& e, const double (*in)[2], StagedFrame& a, StagedFrame& b,
-                          __m128& written) {
-  a.dry = startFrame(e, in[0][0], in[0][1], a.mix, a.bypass);
+                          __m128& written, const double (*levels)[2]) {
+  beginFrame(e, in[0][0], in[0][1], a, levels ? levels[0] : nullptr);
   runControlUpdateIfDue(e);
-  b.dry = startFrame(e, in[1][0], in[1][1], b.mix, b.bypass);
+  beginFrame(e, in[1][0], in[1][1], b, levels ? levels[1] : nullptr);
   runControlUpdateIfDue(e);
 
   StereoPair lowState = {e.lowState[0], e.lowState[1]};
@@ -352,7 +367,7 @@ inline void bodyFramePair(MaterialEngine& e, const double (*in)[2], StagedFrame&
 // The DC blocker and the output stages of a frame whose body output is folded.
 inline StereoSample outputFrame(MaterialEngine& e, const StagedFrame& staged) {
   const StereoPair y = staged.low + blockDc(e, staged.z);
-  return finishOutput(e, y, staged.dry, staged.mix, staged.bypass);
+  return finishOutput(e, y, staged.dry, staged.mix, staged.bypass, staged.mixTarget, staged.outputTarget);
 }
 
 // The delay glides of run frames. One named register per line: kept in an
@@ -408,7 +423,7 @@ inline bool sameStart(const StartState& a, const StartState& b) {
 // state, the write position and the starts of the other frames (envelope,
 // Mix, Output and Bypass glides, sample count) move exactly as the whole
 // frames would move them.
-void restFrames(MaterialEngine& e, int run, bool startsSettled) {
+void restFrames(MaterialEngine& e, int run, bool startsSettled, const double (*levels)[2]) {
   if ((std::bit_cast<uint64_t>(e.lowState[0]) | std::bit_cast<uint64_t>(e.lowState[1])) != 0) {
     StereoPair lowState = {e.lowState[0], e.lowState[1]};
     for (int j = 0; j < run; ++j) splitLows(e, StereoPair{0.0, 0.0}, lowState);
@@ -421,9 +436,8 @@ void restFrames(MaterialEngine& e, int run, bool startsSettled) {
   // the envelope and the glides as the first frame's start did: where that
   // changed nothing, neither do they.
   for (int j = startsSettled ? run : 1; j < run; ++j) {
-    double mix = 0.0;
-    double bypass = 0.0;
-    startFrame(e, 0.0, 0.0, mix, bypass);
+    StagedFrame staged;
+    beginFrame(e, 0.0, 0.0, staged, levels ? levels[j] : nullptr);
   }
   e.sampleCounter = static_cast<int32_t>(static_cast<uint32_t>(e.sampleCounter) + static_cast<uint32_t>(run - 1));
 }
@@ -435,13 +449,18 @@ StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   settleFeedback(e);
   StagedFrame staged;
   __m128 written = _mm_setzero_ps();
-  bodyFrame(e, inL, inR, staged, written);
+  bodyFrame(e, inL, inR, staged, written, nullptr);
   noteLineWrites(e, written, 1);
   staged.z = fold(e, staged.z);
   return outputFrame(e, staged);
 }
 
 void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, int count) {
+  processFrames(e, in, out, count, nullptr);
+}
+
+void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, int count,
+                   const double (*levels)[2]) {
   e.linesWritten = true;
   StagedFrame staged[32];
   int done = 0;
@@ -457,14 +476,15 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
     int k = 0;
     if (!e.fullComputation && bodyAtRest(e) && silentFrames(in + done, run)) {
       const StartState before = startStateOf(e);
-      staged[0].dry = startFrame(e, 0.0, 0.0, staged[0].mix, staged[0].bypass);
-      const bool startsSettled = sameStart(before, startStateOf(e));
+      beginFrame(e, 0.0, 0.0, staged[0], levels ? levels[done] : nullptr);
+      // Levels that change from frame to frame change every start.
+      const bool startsSettled = !levels && sameStart(before, startStateOf(e));
       const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
       if ((counter & 31u) == 0) restingControlUpdate(e);
       e.sampleCounter = static_cast<int32_t>(counter + 1u);
       // The update may have switched Keep Lows on under a state that is not 0.
       if (lowsAtRest(e)) {
-        restFrames(e, run, startsSettled);
+        restFrames(e, run, startsSettled, levels ? levels + done : nullptr);
         for (int j = 0; j < run; ++j) out[done + j] = StereoSample{0.0, 0.0};
         done += run;
         continue;
@@ -475,8 +495,11 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
     } else {
       settleFeedback(e);
     }
-    for (; k + 1 < run; k += 2) bodyFramePair(e, in + done + k, staged[k], staged[k + 1], written);
-    if (k < run) bodyFrame(e, in[done + k][0], in[done + k][1], staged[k], written);
+    const double (*runLevels)[2] = levels ? levels + done : nullptr;
+    for (; k + 1 < run; k += 2) {
+      bodyFramePair(e, in + done + k, staged[k], staged[k + 1], written, runLevels ? runLevels + k : nullptr);
+    }
+    if (k < run) bodyFrame(e, in[done + k][0], in[done + k][1], staged[k], written, runLevels ? runLevels[k] : nullptr);
     noteLineWrites(e, written, run);
     // The folds depend on nothing but their frame, so they overlap freely
     // when they run apart from the DC blocker's chain.

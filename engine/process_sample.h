@@ -19,4 +19,12 @@ StereoSample processSample(MaterialEngine& engine, double left, double right);
 // outputs and in pairs, so a run costs less than single frames.
 void processFrames(MaterialEngine& engine, const double (*in)[2], StereoSample* out, int count);
 
+// The same, with the Mix and Output targets of frame n set to levels[n][0]
+// and levels[n][1] before it starts, as a write of both before each of count
+// processSample calls would set them; the targets keep the last frame's.
+// Ramps of the two parameters, which the frames read on every sample, then
+// need no call per frame.
+void processFrames(MaterialEngine& engine, const double (*in)[2], StereoSample* out, int count,
+                   const double (*levels)[2]);
+
 }  // namespace plomir

@@ -12,6 +12,7 @@
 #include "bench/processor/bundle_processor.h"
 #include "engine/material_engine.h"
 #include "engine/rest_state.h"
+#include "params/param_table.h"
 
 namespace {
 
@@ -196,8 +197,9 @@ class MaterialBlocks {
     }
   }
 
-  void process() {
+  void process(Changes* changes = nullptr) {
     meters_.count = 0;
+    data_.inputParameterChanges = changes;
     bundle_.audio->process(data_);
   }
 
@@ -287,6 +289,63 @@ void MaterialProcess(benchmark::State& state) {
   }
 }
 
+// Every parameter automated as a host plays its lanes: four points per block
+// on each continuous parameter, close around the material's own value, Hold
+// Shape, Repair Now and Bypass switched on and off again at random frames,
+// the material picked away and back.
+void fillLaneAutomation(Changes& changes, int64_t block, int material, uint32_t& rng) {
+  auto next = [&rng](uint32_t n) {
+    rng = rng * 1664525u + 1013904223u;
+    return static_cast<int32>((rng >> 8) % n);
+  };
+  changes.count = 0;
+  const double* own = plomir::kMaterialPresets[material].values;
+  int32 index = 0;
+  for (ParamID id = 0; id < 20; ++id) {
+    if (id >= 15 && id <= 18) continue;
+    IParamValueQueue* q = changes.addParameterData(id, index);
+    for (int32 k = 0; k < 4; ++k) {
+      const double wiggle = 0.05 * (next(2001) - 1000) / 1000.0;
+      q->addPoint(k * (kBlock / 4) + next(kBlock / 4), own[id] + wiggle, index);
+    }
+  }
+  for (ParamID id : {ParamID(15), ParamID(16), ParamID(17)}) {
+    if (next(4) != 0) continue;
+    IParamValueQueue* q = changes.addParameterData(id, index);
+    const int32 on = next(kBlock / 2);
+    q->addPoint(on, 1.0, index);
+    q->addPoint(on + 1 + next(kBlock / 2 - 1), 0.0, index);
+  }
+  if (block % 16 == 0 || block % 16 == 1) {
+    const int picked = block % 16 == 0 ? (material + 1) % 8 : material;
+    changes.addParameterData(18, index)->addPoint(next(kBlock), picked / 7.0, index);
+  }
+}
+
+// Args: material, 1 to automate every parameter; stereo, 32-bit noise.
+void MaterialAutomation(benchmark::State& state) {
+  const int material = static_cast<int>(state.range(0));
+  const bool automated = state.range(1) != 0;
+  BundleProcessor bundle;
+  if (!bundle.audio) {
+    state.SkipWithError("the bundle could not be loaded");
+    return;
+  }
+  MaterialBlocks<float> blocks(bundle, 2, material);
+  Changes changes;
+  uint32_t rng = 7;
+  int64_t block = 2;
+  for (auto _ : state) {
+    state.PauseTiming();
+    blocks.fill(true);
+    if (automated) fillLaneAutomation(changes, block++, material, rng);
+    state.ResumeTiming();
+    blocks.process(automated ? &changes : nullptr);
+    benchmark::DoNotOptimize(blocks.out());
+  }
+  reportPerFrame(state);
+}
+
 }  // namespace
 
 BENCHMARK(BareEngineLoop)->MinTime(1.0);
@@ -298,6 +357,12 @@ BENCHMARK(BundleProcessAutomated)->MinTime(1.0);
 BENCHMARK(MaterialProcess)
     ->ArgNames({"material", "bits", "channels", "resting"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {32, 64}, {2, 1}, {0, 1}})
+    ->MinTime(0.3);
+// Each material with and without automation on every parameter: compare the
+// frame_time of each automated row with the row above it.
+BENCHMARK(MaterialAutomation)
+    ->ArgNames({"material", "automated"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})
     ->MinTime(0.3);
 
 BENCHMARK_MAIN();

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/control_update.h"
 #include "engine/material_engine.h"
+#include "engine/rest_state.h"
 #include "params/param_table.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -185,6 +187,48 @@ TEST(ProcessSample, FrameRunsMatchSingleFramesBitForBit) {
       }
     }
     EXPECT_EQ(std::memcmp(single.get(), runs.get(), sizeof(MaterialEngine)), 0) << c.preset;
+  }
+}
+
+// Runs with Mix and Output given frame by frame against single frames with
+// both targets written before each: ramps through the exact pass-through
+// setting (Mix 0, Output 0.75) and back, over sound and over silence long
+// enough for the path to rest.
+TEST(ProcessSample, FrameRunsWithLevelsMatchTargetsWrittenEveryFrame) {
+  for (int preset : {1, 3}) {
+    EnginePtr single = makePresetEngine(preset, 48000.0);
+    EnginePtr runs = makePresetEngine(preset, 48000.0);
+    Noise noise(static_cast<uint64_t>(preset) + 11);
+    int frame = 0;
+    bool rested = false;
+    for (int round = 0; round < 9000; ++round) {
+      const bool sound = round < 3000 || (round > 8800 && round < 8900);
+      rested = rested || (bodyAtRest(*runs) && lowsAtRest(*runs));
+      const int length = (round * 29) % 71;
+      double in[70][2];
+      double levels[70][2];
+      for (int k = 0; k < length; ++k) {
+        in[k][0] = sound ? noise.bipolar() : 0.0;
+        in[k][1] = sound ? noise.bipolar() : 0.0;
+        // Mix down to exactly 0 and held there, Output at 0.75 and then not,
+        // then Mix up again.
+        const double t = static_cast<double>((frame + k) % 25000) / 5000.0;
+        levels[k][0] = t < 1.0 ? 1.0 - t : (t < 4.0 ? 0.0 : t - 4.0);
+        levels[k][1] = t < 1.0 ? 0.75 + 0.2 * (1.0 - t) : (t >= 3.0 && t < 4.0 ? 0.6 : 0.75);
+      }
+      StereoSample out[70];
+      processFrames(*runs, in, out, length, levels);
+      for (int k = 0; k < length; ++k) {
+        single->target[kParamMix] = levels[k][0];
+        single->target[kParamOutput] = levels[k][1];
+        const StereoSample y = processSample(*single, in[k][0], in[k][1]);
+        ASSERT_EQ(std::memcmp(&y, &out[k], sizeof y), 0) << "preset " << preset << " frame " << frame;
+        ++frame;
+      }
+    }
+    EXPECT_TRUE(rested) << preset;
+    settleFeedback(*runs);
+    EXPECT_EQ(std::memcmp(single.get(), runs.get(), sizeof(MaterialEngine)), 0) << preset;
   }
 }
 
