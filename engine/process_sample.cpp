@@ -252,10 +252,9 @@ struct StagedFrame {
 // The start of a frame: its Mix and Output targets from levels where given,
 // then conditioning, the envelope and the per-sample glides.
 inline void beginFrame(MaterialEngine& e, double inL, double inR, StagedFrame& staged, const double* levels) {
-  if (levels) {
-    e.target[kParamMix] = levels[0];
-    e.target[kParamOutput] = levels[1];
-  }
+  // One store for the two, so that the glides' load of both (Output follows
+  // Mix) is forwarded from it instead of waiting for two stores.
+  if (levels) storePair(&e.target[kParamMix], loadPair(levels));
   staged.mixTarget = e.target[kParamMix];
   staged.outputTarget = e.target[kParamOutput];
   staged.dry = startFrame(e, inL, inR, staged.mix, staged.bypass);

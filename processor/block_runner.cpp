@@ -24,6 +24,10 @@ struct LaneCursor {
   bool ramps;
   double rampSpan;
   double rampDelta;
+  // Read by the engine only in its control update, and the lane's id set by
+  // no other lane: its points wait for the next frame at which the cursors
+  // are applied (see markLazyLanes).
+  bool lazy;
 };
 
 constexpr int kMaxCursors = kMaxRunnerLanes;
@@ -178,6 +182,24 @@ inline bool readEverySample(int32_t id) {
   return id == static_cast<int32_t>(kParamMix) || id == static_cast<int32_t>(kParamOutput);
 }
 
+// The same holds for the points of such a parameter: nothing reads its target
+// between two control updates, so its points are taken when the cursors are
+// next applied (a control update, the block's last frame or another lane's
+// point) with the same result as at their own frames. Two lanes of one id
+// take their points in turns, and a preset pick overwrites the targets: a
+// block with either keeps its lanes exact, except for the one preset lane
+// that goes first, before which the waiting points are taken (see
+// applyAllCursors).
+void markLazyLanes(LaneCursor* cursors, int count) {
+  int presets = 0;
+  for (int k = 0; k < count; ++k) presets += cursors[k].id == static_cast<int32_t>(kParamMaterialPreset) ? 1 : 0;
+  for (int k = 0; k < count; ++k) {
+    LaneCursor& c = cursors[k];
+    c.lazy = presets <= 1 && !isSwitch(c.id) && !readEverySample(c.id);
+    for (int j = 0; j < count && c.lazy; ++j) c.lazy = j == k || cursors[j].id != c.id;
+  }
+}
+
 inline void writeRamp(MaterialEngine& e, const LaneCursor& c, int32_t frame) {
   // A ramp value between two clamped points needs only the clamp that
   // setEngineParam applies to a continuous parameter.
@@ -197,7 +219,7 @@ void schedule(const LaneCursor* cursors, int count, CursorSchedule& s) {
   for (int k = 0; k < count; ++k) {
     const LaneCursor& c = cursors[k];
     if (!c.valid) continue;
-    if (c.nextOffset < s.nextDue) s.nextDue = c.nextOffset;
+    if (!c.lazy && c.nextOffset < s.nextDue) s.nextDue = c.nextOffset;
     if (c.ramps && readEverySample(c.id)) s.everySample[s.everySampleCount++] = static_cast<int8_t>(k);
   }
 }
@@ -210,8 +232,16 @@ struct CursorSet {
   bool rampShape;
 };
 
-// Every cursor in table order: due points first, then the ramp value.
+// Every cursor in table order: due points first, then the ramp value. A pick
+// due at frame follows the points the lazy lanes would have taken before it.
 void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, CursorSchedule& s) {
+  if (set.count > 0 && set.cursors[0].id == static_cast<int32_t>(kParamMaterialPreset) && set.cursors[0].valid &&
+      frame >= set.cursors[0].nextOffset && frame > 0) {
+    for (int k = 1; k < set.count; ++k) {
+      LaneCursor& c = set.cursors[k];
+      if (c.lazy && c.valid && frame - 1 >= c.nextOffset) takeDuePoints(e, *set.source, c, frame - 1, set.rampShape);
+    }
+  }
   for (int k = 0; k < set.count; ++k) {
     LaneCursor& c = set.cursors[k];
     if (!c.valid) continue;
@@ -236,7 +266,25 @@ inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame,
 // falls due, no Mix or Output ramp runs, no control update comes and the
 // block's last frame is still ahead.
 inline bool cursorsRestAt(const CursorSchedule& plan, int32_t frame, int32_t last, uint32_t counterAtFrame) {
-  return plan.everySampleCount == 0 && frame < plan.nextDue && frame != last && (counterAtFrame & 31u) != 0u;
+  return frame < plan.nextDue && frame != last && (counterAtFrame & 31u) != 0u;
+}
+
+// The Mix and Output targets of the frames of a run from start on, the ramps
+// of the two written in table order as applyCursors would write them; the
+// first frame's are in the engine already.
+void runLevels(const MaterialEngine& e, const CursorSet& set, const CursorSchedule& plan, int32_t start,
+               int32_t run, double (*levels)[2]) {
+  levels[0][0] = e.target[kParamMix];
+  levels[0][1] = e.target[kParamOutput];
+  for (int32_t k = 1; k < run; ++k) {
+    levels[k][0] = levels[k - 1][0];
+    levels[k][1] = levels[k - 1][1];
+    for (int n = 0; n < plan.everySampleCount; ++n) {
+      const LaneCursor& c = set.cursors[plan.everySample[n]];
+      const double t = clamp01(offsetSpan(c.prevOffset, start + k) / c.rampSpan);
+      levels[k][c.id == static_cast<int32_t>(kParamMix) ? 0 : 1] = clamp01(c.prevValue + c.rampDelta * t);
+    }
+  }
 }
 
 // Frames handed to the engine at once: one control period.
@@ -295,7 +343,13 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
     double x[kMaxRun][2];
     for (int32_t k = 0; k < run; ++k) input(i + k, x[k]);
     StereoSample y[kMaxRun];
-    processFrames(e, x, y, run);
+    if (cursorCount > 0 && plan.everySampleCount > 0) {
+      double levels[kMaxRun][2];
+      runLevels(e, set, plan, i, run, levels);
+      processFrames(e, x, y, run, levels);
+    } else {
+      processFrames(e, x, y, run);
+    }
     for (int32_t k = 0; k < run; ++k) output(i + k, y[k]);
     i += run;
   }
@@ -332,7 +386,9 @@ BlockResult runBlock(PluginCore& core, const BlockAudio& audio, ChangeSource* ch
   applyPendingState(core);
   const bool rampShape = shape == PointShape::kRampFromPrevious;
   LaneCursor cursors[kMaxCursors] = {};
-  const CursorSet set{changes, cursors, collectCursors(e, changes, cursors, rampShape), rampShape};
+  const int count = collectCursors(e, changes, cursors, rampShape);
+  markLazyLanes(cursors, count);
+  const CursorSet set{changes, cursors, count, rampShape};
   result.silence = audio.doubles ? renderFrames<double>(core, audio, set) : renderFrames<float>(core, audio, set);
   result.damage = e.damage;
   result.strain = (e.shape.bendPosition + 1.0) / 2.0;

@@ -105,29 +105,39 @@ void fillSparseBlock(ParamChanges& c, int block, int32_t frames) {
   c.add(kParamResonance, {{frames + 40, 0.1 * block}});  // written on control frames and the last frame
 }
 
-TEST(ProcessReferenceTest, SameEngineInputAsFrameByFrameAutomation) {
-  MaterialProcessor* p = createMaterialProcessor();
-  ASSERT_NE(p, nullptr);
+// A processor and a reference engine started alike: 64-bit stereo at 44.1 kHz.
+struct ReferencePair {
+  MaterialProcessor* p = nullptr;
+  MaterialEngine* reference = nullptr;
   HostContext context;
-  ASSERT_EQ(p->initialize(&context), kResultOk);
-  ProcessSetup setup{kRealtime, kSample64, 300, 44100.0};
-  ASSERT_EQ(p->setupProcessing(setup), kResultOk);
-  ASSERT_EQ(p->setActive(true), kResultOk);
-  ASSERT_EQ(p->setProcessing(true), kResultOk);
-  ASSERT_EQ(static_cast<IComponent*>(p)->activateBus(kAudio, kInput, 0, true), kResultOk);
-  ASSERT_EQ(static_cast<IComponent*>(p)->activateBus(kAudio, kOutput, 0, true), kResultOk);
-
-  MaterialEngine* reference = createMaterialEngine();
-  ASSERT_NE(reference, nullptr);
-  setSampleRate(*reference, 44100.0);
-  resetForProcessing(*reference);
-
   uint32_t noise = 77;
-  // Blocks 0 to 3 ramp Mix and Output throughout, 4 to 6 do not, 7 has no
-  // parameter changes at all.
-  for (int block = 0; block < 8; ++block) {
-    const int32_t blockFrames[] = {300, 250, 77, 150, 255, 131, 300, 63};
-    const int32_t frames = blockFrames[block];
+
+  void start(int32 maxBlock) {
+    p = createMaterialProcessor();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->initialize(&context), kResultOk);
+    ProcessSetup setup{kRealtime, kSample64, maxBlock, 44100.0};
+    ASSERT_EQ(p->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(p->setActive(true), kResultOk);
+    ASSERT_EQ(p->setProcessing(true), kResultOk);
+    ASSERT_EQ(static_cast<IComponent*>(p)->activateBus(kAudio, kInput, 0, true), kResultOk);
+    ASSERT_EQ(static_cast<IComponent*>(p)->activateBus(kAudio, kOutput, 0, true), kResultOk);
+    reference = createMaterialEngine();
+    ASSERT_NE(reference, nullptr);
+    setSampleRate(*reference, 44100.0);
+    resetForProcessing(*reference);
+  }
+
+  ~ReferencePair() {
+    if (reference) destroyMaterialEngine(reference);
+    if (p) {
+      EXPECT_EQ(static_cast<IComponent*>(p)->release(), 0u);
+    }
+  }
+
+  // One block of noise with the given changes through both; every output
+  // sample and in the end the whole engine record must be the same.
+  void block(int32_t frames, ParamChanges& changes, int tag) {
     std::vector<double> in(static_cast<size_t>(frames));
     for (double& v : in) {
       noise = noise * 1664525u + 1013904223u;
@@ -142,9 +152,6 @@ TEST(ProcessReferenceTest, SameEngineInputAsFrameByFrameAutomation) {
     AudioBusBuffers outBus;
     outBus.numChannels = 2;
     outBus.channelBuffers64 = outputs;
-    ParamChanges changes;
-    if (block < 4) fillBlock(changes, block, frames);
-    if (block >= 4 && block < 7) fillSparseBlock(changes, block, frames);
     ProcessData data;
     data.symbolicSampleSize = kSample64;
     data.numSamples = frames;
@@ -157,16 +164,75 @@ TEST(ProcessReferenceTest, SameEngineInputAsFrameByFrameAutomation) {
     referenceBlock(*reference, changes, in, refL, refR);
 
     for (size_t i = 0; i < in.size(); ++i) {
-      ASSERT_EQ(std::memcmp(&outL[i], &refL[i], sizeof(double)), 0) << "block " << block << " frame " << i;
-      ASSERT_EQ(std::memcmp(&outR[i], &refR[i], sizeof(double)), 0) << "block " << block << " frame " << i;
+      ASSERT_EQ(std::memcmp(&outL[i], &refL[i], sizeof(double)), 0) << "block " << tag << " frame " << i;
+      ASSERT_EQ(std::memcmp(&outR[i], &refR[i], sizeof(double)), 0) << "block " << tag << " frame " << i;
     }
-    EXPECT_EQ(std::memcmp(p->engine->target, reference->target, sizeof reference->target), 0) << block;
-    EXPECT_EQ(std::memcmp(p->engine->smoothed, reference->smoothed, sizeof reference->smoothed), 0) << block;
-    EXPECT_EQ(std::memcmp(&p->engine->shape, &reference->shape, sizeof reference->shape), 0) << block;
-    EXPECT_EQ(std::memcmp(p->engine, reference, sizeof *reference), 0) << block;
+    EXPECT_EQ(std::memcmp(p->engine->target, reference->target, sizeof reference->target), 0) << tag;
+    EXPECT_EQ(std::memcmp(p->engine->smoothed, reference->smoothed, sizeof reference->smoothed), 0) << tag;
+    EXPECT_EQ(std::memcmp(&p->engine->shape, &reference->shape, sizeof reference->shape), 0) << tag;
+    ASSERT_EQ(std::memcmp(p->engine, reference, sizeof *reference), 0) << tag;
   }
-  destroyMaterialEngine(reference);
-  EXPECT_EQ(static_cast<IComponent*>(p)->release(), 0u);
+};
+
+TEST(ProcessReferenceTest, SameEngineInputAsFrameByFrameAutomation) {
+  ReferencePair pair;
+  pair.start(300);
+  if (::testing::Test::HasFatalFailure()) return;
+  // Blocks 0 to 3 ramp Mix and Output throughout, 4 to 6 do not, 7 has no
+  // parameter changes at all.
+  for (int block = 0; block < 8; ++block) {
+    const int32_t blockFrames[] = {300, 250, 77, 150, 255, 131, 300, 63};
+    const int32_t frames = blockFrames[block];
+    ParamChanges changes;
+    if (block < 4) fillBlock(changes, block, frames);
+    if (block >= 4 && block < 7) fillSparseBlock(changes, block, frames);
+    pair.block(frames, changes, block);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Every parameter automated at once as a host plays lanes, with the cases
+// whose order matters: points of one parameter in two lanes, a pick after,
+// at and before other lanes' points (at frame 0 too), a second pick lane,
+// offsets before the block, beyond it and out of order, values outside the
+// range.
+TEST(ProcessReferenceTest, DenseAutomationOfEveryParameter) {
+  ReferencePair pair;
+  pair.start(1024);
+  if (::testing::Test::HasFatalFailure()) return;
+  uint32_t rng = 5;
+  auto next = [&rng](uint32_t n) {
+    rng = rng * 1664525u + 1013904223u;
+    return static_cast<int32_t>((rng >> 8) % n);
+  };
+  for (int block = 0; block < 400; ++block) {
+    const int32_t frames = 1 + next(1024);
+    ParamChanges changes;
+    // Bend to Texture: a lane of one point at the end instead of four.
+    const uint32_t single = next(2) == 0 ? static_cast<uint32_t>(next(11)) : 20u;
+    for (uint32_t id = 0; id < 20; ++id) {
+      const bool isSwitch = id >= 15 && id <= 18;
+      if ((isSwitch && next(3) == 0) || id == single) continue;
+      std::vector<Point> points;
+      for (int k = 0; k < 4; ++k) {
+        int32_t offset = k * frames / 4 + next(static_cast<uint32_t>(frames / 4 + 1));
+        if (next(16) == 0) offset = next(2) == 0 ? -1 - next(5) : frames + next(50);
+        const double value = id == 18 ? next(8) / 7.0 : (isSwitch ? next(2) : next(1401) / 1000.0 - 0.2);
+        points.push_back({offset, value});
+      }
+      if (next(8) == 0) std::swap(points[1], points[2]);
+      if (id == 18 && next(4) == 0) points[0].offset = 0;
+      changes.add(id, points);
+    }
+    // A second pick lane, then a lane of one point that holds from its
+    // frame on (before the block: from frame 0), so that the order of the
+    // two shows.
+    if (next(4) == 0) changes.add(kParamMaterialPreset, {{next(static_cast<uint32_t>(frames)), next(8) / 7.0}});
+    if (single < 20) changes.add(single, {{next(3) == 0 ? -3 : next(static_cast<uint32_t>(frames)), 0.5}});
+    if (next(3) == 0) changes.add(static_cast<uint32_t>(next(20)), {{next(static_cast<uint32_t>(frames)), 0.25}});
+    pair.block(frames, changes, block);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 }  // namespace
