@@ -93,11 +93,11 @@ double clapToNormalized(uint32_t id, double value) {
   const int32_t steps = stepsOf(id);
   // Values no point may carry pass through, for the runner to skip.
   if (steps == 0 || !(value < 1e300 && value > -1e300)) return value;
-  // Stepped values are whole numbers; anything between is cut toward zero.
-  double k = static_cast<double>(static_cast<int64_t>(value));
-  if (k < 0.0) k = 0.0;
-  if (k > steps) k = steps;
-  return k / static_cast<double>(steps);
+  // Stepped values are whole numbers; anything between is cut toward zero,
+  // and the ends are taken before the cut so that no value overflows it.
+  const double top = static_cast<double>(steps);
+  const double k = !(value > 0.0) ? 0.0 : value >= top ? top : static_cast<double>(static_cast<int64_t>(value));
+  return k / top;
 }
 
 double normalizedToClap(uint32_t id, double normalized) {

@@ -10,7 +10,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD=${PLOMIR_FUZZ_BUILD:-$ROOT/build/ci-fuzz}
 JOBS=${JOBS:-2}
 SECONDS_PER_TARGET=${PLOMIR_FUZZ_SECONDS:-30}
-TARGETS=(state text process editor lv2)
+TARGETS=(state text process editor lv2 clap)
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPLOMIR_FUZZ=ON -DPLOMIR_SANITIZE=address,undefined \

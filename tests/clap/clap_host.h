@@ -114,7 +114,7 @@ struct InStream {
     uint64_t n = self->bytes.size() - self->position;
     if (n > size) n = size;
     if (n > self->chunk) n = self->chunk;
-    std::memcpy(buffer, self->bytes.data() + self->position, n);
+    if (n > 0) std::memcpy(buffer, self->bytes.data() + self->position, n);
     self->position += n;
     return static_cast<int64_t>(n);
   }

@@ -82,6 +82,8 @@ TEST_F(ClapParams, TextsAreTheVst3Texts) {
       EXPECT_EQ(text(id, steps - 0.5), vst.text(id, double(steps - 1) / steps)) << id;
       EXPECT_EQ(text(id, -3.0), vst.text(id, 0.0)) << id;
       EXPECT_EQ(text(id, steps + 4.0), vst.text(id, 1.0)) << id;
+      EXPECT_EQ(text(id, -3.75e255), vst.text(id, 0.0)) << id;
+      EXPECT_EQ(text(id, 1e299), vst.text(id, 1.0)) << id;
     } else {
       for (double v : grid) EXPECT_EQ(text(id, v), vst.text(id, v)) << "id " << id << " value " << v;
     }
