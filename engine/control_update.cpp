@@ -53,9 +53,9 @@ inline void storeDelays(double (&rows)[8][2], int k, StereoPair left, StereoPair
 // these inputs change only as their knobs move.
 void updateSettledCoefficients(MaterialEngine& e, double viscosity, double lows, double rateHz) {
   const double dampFreq = 15500.0 - 14200.0 * (viscosity * viscosity);
-  for (int k = 0; k < 8; ++k) {
-    const double kd = static_cast<double>(k);
-    e.dampCoef[k] = 1.0 - fastExp2((dampFreq / (1.0 + 0.065 * kd)) * kAngularToExp2 / rateHz);
+  for (int k = 0; k < 8; k += 2) {
+    const StereoPair kd = {static_cast<double>(k), static_cast<double>(k + 1)};
+    storePair(&e.dampCoef[k], 1.0 - fastExp2Pair((dampFreq / (1.0 + 0.065 * kd)) * kAngularToExp2 / rateHz));
   }
   e.delayGlide = 1.0 / ((0.0015 + 0.06 * viscosity) * rateHz + 1.0);
   e.lowEnable = lows > 0.003 ? 1.0 : 0.0;

@@ -1,6 +1,7 @@
 #include "processor/block_runner.h"
 
 #include "engine/material_engine.h"
+#include "engine/stereo_pair.h"
 #include "module/numerics.h"
 #include "params/param_table.h"
 
@@ -25,8 +26,8 @@ struct LaneCursor {
   double rampSpan;
   double rampDelta;
   // Read by the engine only in its control update, and the lane's id set by
-  // no other lane: its points wait for the next frame at which the cursors
-  // are applied (see markLazyLanes).
+  // no other lane: its points and ramp wait for the next control update or
+  // the block's last frame (see markLazyLanes).
   bool lazy;
 };
 
@@ -183,9 +184,9 @@ inline bool readEverySample(int32_t id) {
 }
 
 // The same holds for the points of such a parameter: nothing reads its target
-// between two control updates, so its points are taken when the cursors are
-// next applied (a control update, the block's last frame or another lane's
-// point) with the same result as at their own frames. Two lanes of one id
+// between two control updates, so its points and ramp are taken at the next
+// control update or the block's last frame with the same result as at their
+// own frames. Two lanes of one id
 // take their points in turns, and a preset pick overwrites the targets: a
 // block with either keeps its lanes exact, except for the one preset lane
 // that goes first, before which the waiting points are taken (see
@@ -234,7 +235,9 @@ struct CursorSet {
 
 // Every cursor in table order: due points first, then the ramp value. A pick
 // due at frame follows the points the lazy lanes would have taken before it.
-void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, CursorSchedule& s) {
+// Lazy lanes wait unless lazyToo is set: a control update or the block's last
+// frame.
+void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool lazyToo, CursorSchedule& s) {
   if (set.count > 0 && set.cursors[0].id == static_cast<int32_t>(kParamMaterialPreset) && set.cursors[0].valid &&
       frame >= set.cursors[0].nextOffset && frame > 0) {
     for (int k = 1; k < set.count; ++k) {
@@ -244,7 +247,7 @@ void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, Cur
   }
   for (int k = 0; k < set.count; ++k) {
     LaneCursor& c = set.cursors[k];
-    if (!c.valid) continue;
+    if (!c.valid || (c.lazy && !lazyToo)) continue;
     if (frame >= c.nextOffset) {
       takeDuePoints(e, *set.source, c, frame, set.rampShape);
     } else if (c.ramps) {
@@ -256,7 +259,7 @@ void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, Cur
 
 inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool allRamps, CursorSchedule& s) {
   if (allRamps || frame >= s.nextDue) {
-    applyAllCursors(e, set, frame, s);
+    applyAllCursors(e, set, frame, allRamps, s);
     return;
   }
   for (int k = 0; k < s.everySampleCount; ++k) writeRamp(e, set.cursors[s.everySample[k]], frame);
@@ -269,20 +272,33 @@ inline bool cursorsRestAt(const CursorSchedule& plan, int32_t frame, int32_t las
   return frame < plan.nextDue && frame != last && (counterAtFrame & 31u) != 0u;
 }
 
+// clamp01 of both lanes, NaN to 0.
+inline StereoPair clampPair01(StereoPair x) {
+  x = pairSelect(x >= 0.0, x, StereoPair{0.0, 0.0});
+  return pairSelect(x > 1.0, StereoPair{1.0, 1.0}, x);
+}
+
 // The Mix and Output targets of the frames of a run from start on, the ramps
 // of the two written in table order as applyCursors would write them; the
 // first frame's are in the engine already.
 void runLevels(const MaterialEngine& e, const CursorSet& set, const CursorSchedule& plan, int32_t start,
                int32_t run, double (*levels)[2]) {
-  levels[0][0] = e.target[kParamMix];
-  levels[0][1] = e.target[kParamOutput];
-  for (int32_t k = 1; k < run; ++k) {
-    levels[k][0] = levels[k - 1][0];
-    levels[k][1] = levels[k - 1][1];
-    for (int n = 0; n < plan.everySampleCount; ++n) {
-      const LaneCursor& c = set.cursors[plan.everySample[n]];
-      const double t = clamp01(offsetSpan(c.prevOffset, start + k) / c.rampSpan);
-      levels[k][c.id == static_cast<int32_t>(kParamMix) ? 0 : 1] = clamp01(c.prevValue + c.rampDelta * t);
+  for (int32_t k = 0; k < run; ++k) {
+    levels[k][0] = e.target[kParamMix];
+    levels[k][1] = e.target[kParamOutput];
+  }
+  // Lane by lane in table order, so that of two lanes of one id the later
+  // writes last, as on every frame; two frames in the lanes of one register,
+  // each computing what writeRamp would.
+  for (int n = 0; n < plan.everySampleCount; ++n) {
+    const LaneCursor& c = set.cursors[plan.everySample[n]];
+    const int column = c.id == static_cast<int32_t>(kParamMix) ? 0 : 1;
+    for (int32_t k = 1; k < run; k += 2) {
+      const StereoPair span = {offsetSpan(c.prevOffset, start + k), offsetSpan(c.prevOffset, start + k + 1)};
+      const StereoPair t = clampPair01(span / c.rampSpan);
+      const StereoPair v = clampPair01(c.prevValue + c.rampDelta * t);
+      levels[k][column] = v[0];
+      if (k + 1 < run) levels[k + 1][column] = v[1];
     }
   }
 }
