@@ -12,7 +12,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUNDLE=$(realpath "${1:-$ROOT/build/dev/PLOMIR.lv2}")
 [[ -f $BUNDLE/PLOMIR_ui.so ]] || { echo "lv2-editor-check: no LV2 UI in $BUNDLE" >&2; exit 2; }
-for tool in jalv.gtk3 jackd jack_wait Xvfb xdotool xwininfo; do
+for tool in jalv.gtk3 jackd jack_wait Xvfb xdotool xwininfo stdbuf; do
     command -v "$tool" >/dev/null || { echo "lv2-editor-check: $tool is missing" >&2; exit 2; }
 done
 
@@ -46,7 +46,8 @@ pids+=($!)
 jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
 
 # Motion Depth 0: the Strain meter then rests where Bend and Force put it.
-jalv.gtk3 --print-controls --control=motion_depth=0 urn:plomir-audio:plomir >"$work/jalv.log" 2>&1 &
+# Line-buffered, so its printed values reach the log as they come.
+stdbuf -oL jalv.gtk3 --print-controls --control=motion_depth=0 urn:plomir-audio:plomir >"$work/jalv.log" 2>&1 &
 pids+=($!)
 editor=
 for _ in $(seq 100); do
@@ -64,6 +65,10 @@ sleep 2
 strain() {
     { grep -o '^strain = [0-9.]*' "$work/jalv.log" || true; } | tail -1 | cut -d' ' -f3
 }
+for _ in $(seq 100); do
+    [[ -n $(strain) ]] && break
+    sleep 0.1
+done
 before=$(strain)
 [[ -n $before ]] || fail "jalv printed no Strain: $(tail -5 "$work/jalv.log")"
 # The field spans x 45..633 (Bend 0..1) and y 180..410 (Force 1..0): press at
