@@ -52,7 +52,7 @@ lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors f
 work=$(mktemp -d)
 installed=0
 cleanup() {
-    if ((installed)); then "${sudo[@]}" dpkg -r plomir >/dev/null || true; fi
+    if ((installed)); then "${sudo[@]}" dpkg -P plomir >/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -115,12 +115,14 @@ for uri in urn:plomir-audio:plomir urn:plomir-audio:plomir-mono; do
 done
 echo "package stage: $lv2 valid, both plug-ins and their materials found"
 
-echo "package stage: dpkg -r"
-"${sudo[@]}" dpkg -r plomir >/dev/null
+# Purged, not only removed: a package with maintainer scripts stays behind as
+# "config-files" after dpkg -r, and the next run of this stage would refuse.
+echo "package stage: dpkg -P"
+"${sudo[@]}" dpkg -P plomir >/dev/null
 installed=0
 left=()
 while IFS= read -r path; do
     [[ -e $path ]] && ! grep -qxF "$path" "$work/before" && left+=("$path")
 done <"$work/paths"
-((${#left[@]} == 0)) || fail "left behind after dpkg -r: ${left[*]}"
+((${#left[@]} == 0)) || fail "left behind after dpkg -P: ${left[*]}"
 echo "package stage: $(wc -l <"$work/paths") paths installed and removed again, none left"
