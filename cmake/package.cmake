@@ -3,7 +3,7 @@
 #
 #   Linux, a .deb under /usr                  Windows, a .zip
 #   lib/vst3/PLOMIR.vst3/                     PLOMIR.vst3/
-#   lib/clap/PLOMIR.clap
+#   lib/clap/PLOMIR.clap                      CLAP/PLOMIR.clap
 #   share/vst3/presets/<vendor>/<name>/       VST3 Presets/<vendor>/<name>/
 #   bin/plomir                                INSTALL.txt
 #   share/man/man1/plomir.1.gz
@@ -35,6 +35,11 @@ if(WIN32)
   install(TARGETS PLOMIR
     RUNTIME DESTINATION ${PLOMIR_INSTALL_BUNDLE}/Contents/x86_64-win
     LIBRARY DESTINATION ${PLOMIR_INSTALL_BUNDLE}/Contents/x86_64-win)
+  # The CLAP module goes on its own into the folder CLAP hosts search.
+  set(PLOMIR_INSTALL_CLAP CLAP)
+  if(TARGET PLOMIR_clap)
+    install(TARGETS PLOMIR_clap RUNTIME DESTINATION ${PLOMIR_INSTALL_CLAP} LIBRARY DESTINATION ${PLOMIR_INSTALL_CLAP})
+  endif()
   # Notepad still expects CR LF.
   configure_file(${CMAKE_SOURCE_DIR}/cmake/windows-install.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt
     @ONLY NEWLINE_STYLE CRLF)
@@ -61,6 +66,7 @@ if(WIN32)
       COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${PLOMIR_SETUP_STAGE} --component setup_docs
       COMMAND ${CMAKE_COMMAND} -DSTAGE=${PLOMIR_SETUP_STAGE} -DOUTPUT=${PLOMIR_SETUP_DIR}/files.nsh
         -DBUNDLE=${PLOMIR_INSTALL_BUNDLE} -DPRESETS=${PLOMIR_INSTALL_PRESET_ROOT} -DDOCS=${PLOMIR_INSTALL_SETUP_DOCS}
+        -DCLAP=${PLOMIR_INSTALL_CLAP}
         -P ${CMAKE_SOURCE_DIR}/cmake/windows-setup-files.cmake
       COMMAND ${PLOMIR_MAKENSIS} -V2 -INPUTCHARSET UTF8
         -DVERSION=${PROJECT_VERSION} -DVENDOR=${PLOMIR_PRESET_VENDOR} -DPLUGIN=${PLOMIR_PRESET_PLUGIN}
@@ -70,7 +76,7 @@ if(WIN32)
       BYPRODUCTS ${PLOMIR_SETUP_EXE}
       COMMENT "Writing ${PLOMIR_SETUP_EXE}"
       VERBATIM)
-    add_dependencies(plomir_windows_setup PLOMIR)
+    add_dependencies(plomir_windows_setup PLOMIR PLOMIR_clap)
   endif()
 else()
   set(PLOMIR_INSTALL_BUNDLE lib/vst3/PLOMIR.vst3)

@@ -2,15 +2,15 @@
 # setup installs and removes exactly what the install() rules put there:
 #
 #   cmake -DSTAGE=<staged prefix> -DOUTPUT=<file.nsh> -DBUNDLE=<folder>
-#         -DPRESETS=<folder> -DDOCS=<folder> -P windows-setup-files.cmake
+#         -DPRESETS=<folder> -DDOCS=<folder> -DCLAP=<folder> -P windows-setup-files.cmake
 #
-# For each of the three staged folders (relative to STAGE), OUTPUT defines two
+# For each of the four staged folders (relative to STAGE), OUTPUT defines two
 # NSIS macros that take the folder's place on the target machine as ROOT:
 #   PLOMIR_INSTALL_<NAME> ROOT   SetOutPath and File for every staged file
 #   PLOMIR_REMOVE_<NAME> ROOT    Delete for exactly those files, then RMDir
 #                                (never /r) for each folder, deepest first, and
 #                                ROOT, so a folder that holds anything else stays.
-foreach(var STAGE OUTPUT BUNDLE PRESETS DOCS)
+foreach(var STAGE OUTPUT BUNDLE PRESETS DOCS CLAP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "windows-setup-files.cmake: -D${var}=... is missing")
   endif()
@@ -27,7 +27,7 @@ function(nsis_path out path)
 endfunction()
 
 set(text "; Written by cmake/windows-setup-files.cmake from ${STAGE}; do not edit.\n")
-foreach(name BUNDLE PRESETS DOCS)
+foreach(name BUNDLE PRESETS DOCS CLAP)
   set(source "${STAGE}/${${name}}")
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${source}" "${source}/*")
   if(NOT files)

@@ -8,6 +8,7 @@
 ;
 ; Where things go (fixed, as hosts expect them, except the documentation):
 ;   $COMMONFILES64\VST3\<BUNDLE>\       the bundle
+;   $COMMONFILES64\CLAP\                 the CLAP module
 ;   $APPDATA\<PRESET_ROOT>\<VENDOR>\<PLUGIN>\   the presets ($APPDATA: ProgramData)
 ;   $INSTDIR (default $PROGRAMFILES64\<PLUGIN>\)   README, guide, uninstaller
 ;
@@ -40,6 +41,7 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PLUGIN}"
 !define UNINSTALLER "uninstall.exe"
 !define VST3_DIR "$COMMONFILES64\VST3"
+!define CLAP_DIR "$COMMONFILES64\CLAP"
 !define PRESET_ROOT_DIR "$APPDATA\${PRESET_ROOT}"
 
 Name "${PLUGIN} ${VERSION}"
@@ -67,7 +69,7 @@ VIAddVersionKey LegalCopyright "Copyright (C) 2026 ${VENDOR}. No licence is gran
 
 !define MUI_PAGE_HEADER_TEXT "Folders"
 !define MUI_PAGE_HEADER_SUBTEXT "Where ${PLUGIN} ${VERSION} goes."
-!define MUI_DIRECTORYPAGE_TEXT_TOP "The plug-in goes to $COMMONFILES64\VST3\${BUNDLE}, where every VST 3 host looks for it, and its presets to ${PRESET_ROOT_DIR}\${VENDOR}\${PLUGIN}.$\r$\n$\r$\nChoose the folder for the user guide, the README and the uninstaller."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "The plug-in goes to $COMMONFILES64\VST3\${BUNDLE}, where every VST 3 host looks for it, its CLAP module to $COMMONFILES64\CLAP, and its presets to ${PRESET_ROOT_DIR}\${VENDOR}\${PLUGIN}.$\r$\n$\r$\nChoose the folder for the user guide, the README and the uninstaller."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Documentation folder"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -104,6 +106,7 @@ Section "${PLUGIN}" SectionMain
   ${EndIf}
 
   !insertmacro PLOMIR_INSTALL_BUNDLE "${VST3_DIR}\${BUNDLE}"
+  !insertmacro PLOMIR_INSTALL_CLAP "${CLAP_DIR}"
   !insertmacro PLOMIR_INSTALL_PRESETS "${PRESET_ROOT_DIR}"
   !insertmacro PLOMIR_INSTALL_DOCS "$INSTDIR"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -124,6 +127,7 @@ SectionEnd
 Section "Uninstall"
   !insertmacro PLOMIR_REMOVE_BUNDLE "${VST3_DIR}\${BUNDLE}"
   RMDir "${VST3_DIR}"
+  !insertmacro PLOMIR_REMOVE_CLAP "${CLAP_DIR}"
   !insertmacro PLOMIR_REMOVE_PRESETS "${PRESET_ROOT_DIR}"
   Delete "$INSTDIR\${UNINSTALLER}"
   !insertmacro PLOMIR_REMOVE_DOCS "$INSTDIR"

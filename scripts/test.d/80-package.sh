@@ -39,7 +39,8 @@ setup=$OUT/PLOMIR-${version}-windows-x64-setup.exe
 
 # The Windows archive: the bundle as hosts expect it, eight presets, where each goes.
 cmake -E tar tf "$zip" >"$OUT/zip-contents.txt"
-for entry in PLOMIR.vst3/Contents/x86_64-win/PLOMIR.vst3 PLOMIR.vst3/Contents/Resources/moduleinfo.json INSTALL.txt; do
+for entry in PLOMIR.vst3/Contents/x86_64-win/PLOMIR.vst3 PLOMIR.vst3/Contents/Resources/moduleinfo.json CLAP/PLOMIR.clap \
+    INSTALL.txt; do
     grep -qx "$entry" "$OUT/zip-contents.txt" || fail "$zip lacks $entry"
 done
 count=$(grep -c '^VST3 Presets/PLOMIR Audio/PLOMIR/[^/]*\.vstpreset$' "$OUT/zip-contents.txt" || true)

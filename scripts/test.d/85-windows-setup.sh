@@ -66,12 +66,13 @@ say "prefix ready in $(($(date +%s) - started)) s"
 
 C=$WINEPREFIX/drive_c
 VST3="Program Files/Common Files/VST3"
+CLAP="Program Files/Common Files/CLAP"
 PRESET_ROOT="ProgramData/VST3 Presets"
 PRESETS="$PRESET_ROOT/PLOMIR Audio/PLOMIR"
 # The folders the setup writes into, and everything below them.
 listing() {
     local docs=$1
-    (cd "$C" && for dir in "$VST3" "$PRESET_ROOT" "$docs"; do
+    (cd "$C" && for dir in "$VST3" "$CLAP" "$PRESET_ROOT" "$docs"; do
         if [[ -e $dir ]]; then find "$dir"; fi
     done) | LC_ALL=C sort
 }
@@ -95,6 +96,8 @@ expected() {
     {
         echo "$VST3"
         (cd "$work" && find PLOMIR.vst3 | sed "s|^|$VST3/|")
+        echo "$CLAP"
+        echo "$CLAP/PLOMIR.clap"
         echo "$PRESET_ROOT"
         echo "$PRESET_ROOT/PLOMIR Audio"
         echo "$PRESETS"
@@ -118,6 +121,7 @@ check_files() {
     (cd "$work" && find PLOMIR.vst3 -type f) | while IFS= read -r f; do
         cmp -s "$stage/$f" "$C/$VST3/$f" || fail "$when: $VST3/$f differs from $stage/$f"
     done
+    cmp -s "$stage/CLAP/PLOMIR.clap" "$C/$CLAP/PLOMIR.clap" || fail "$when: $CLAP/PLOMIR.clap differs from $stage/CLAP/PLOMIR.clap"
     for f in "$presets"/*.vstpreset; do
         cmp -s "$f" "$C/$PRESETS/${f##*/}" || fail "$when: $PRESETS/${f##*/} differs from the exported preset"
     done
@@ -189,20 +193,21 @@ check_key "$DOCS" upgrade
 say "silent uninstall, beside another plug-in and a preset of the user's own"
 mkdir -p "$C/$VST3/Other.vst3/Contents" "$C/$PRESETS"
 echo other >"$C/$VST3/Other.vst3/Contents/moduleinfo.json"
+echo other >"$C/$CLAP/Other.clap"
 echo mine >"$C/$PRESETS/My Own.vstpreset"
 run_to_end 'C:\Program Files\PLOMIR\uninstall.exe' /S || fail "the silent uninstall exited with $?"
 listing "$DOCS" >"$work/listing"
 printf '%s\n' "$VST3" "$VST3/Other.vst3" "$VST3/Other.vst3/Contents" "$VST3/Other.vst3/Contents/moduleinfo.json" \
-    "$PRESET_ROOT" "$PRESET_ROOT/PLOMIR Audio" "$PRESETS" "$PRESETS/My Own.vstpreset" | LC_ALL=C sort >"$work/expected"
-diff -u "$work/expected" "$work/listing" >&2 || fail "uninstall: other than the two foreign files remains (- expected, + found)"
+    "$CLAP" "$CLAP/Other.clap" "$PRESET_ROOT" "$PRESET_ROOT/PLOMIR Audio" "$PRESETS" "$PRESETS/My Own.vstpreset" | LC_ALL=C sort >"$work/expected"
+diff -u "$work/expected" "$work/listing" >&2 || fail "uninstall: other than the three foreign files remains (- expected, + found)"
 [[ $(cat "$C/$PRESETS/My Own.vstpreset") == mine ]] || fail "uninstall: the user's preset changed"
 if "$WINE" reg query "$UNINSTALL_KEY" >/dev/null 2>&1; then fail "uninstall: $UNINSTALL_KEY remains"; fi
-say "uninstall: nothing of ours remains; the other plug-in and the user's preset do"
+say "uninstall: nothing of ours remains; the other plug-ins and the user's preset do"
 
 # wine quotes an argument with a space, and NSIS takes /D= only unquoted.
 OTHER_DOCS="PLOMIR-Docs"
 say "on a clean machine, silent install, then again into C:\\${OTHER_DOCS//\//\\}, and uninstall"
-rm -rf "${C:?}/$VST3" "${C:?}/$PRESET_ROOT"
+rm -rf "${C:?}/$VST3" "${C:?}/$CLAP" "${C:?}/$PRESET_ROOT"
 run_to_end "$setup" /S || fail "the silent install exited with $?"
 run_to_end "$setup" /S "/D=C:\\${OTHER_DOCS//\//\\}" || fail "the install with /D= exited with $?"
 check_files "$OTHER_DOCS" "install with /D="
@@ -212,5 +217,5 @@ run_to_end "C:\\${OTHER_DOCS//\//\\}\\uninstall.exe" /S || fail "the second unin
 left=$(listing "$OTHER_DOCS")
 [[ -z $left ]] || fail "uninstall: left behind: $left"
 if "$WINE" reg query "$UNINSTALL_KEY" >/dev/null 2>&1; then fail "uninstall: $UNINSTALL_KEY remains"; fi
-say "uninstall: nothing remains, the emptied VST3 and VST3 Presets folders neither"
+say "uninstall: nothing remains, the emptied VST3, CLAP and VST3 Presets folders neither"
 say "passed in $(($(date +%s) - started)) s"
