@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "engine/material_engine.h"
 #include "module/class_ids.h"
 #include "module/interface_ids.h"
 #include "module/memory.h"
@@ -207,20 +206,19 @@ tresult PLUGIN_API MaterialProcessor::setupProcessing(ProcessSetup& setup) {
   if (setup.maxSamplesPerBlock <= 0) return kInvalidArgument;
   if (static_cast<uint32>(setup.processMode) > 2) return kInvalidArgument;
   if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64) return kInvalidArgument;
-  if (!ensureEngine(*this)) return kOutOfMemory;
-  sampleRate = rate;
-  maxBlockSize = setup.maxSamplesPerBlock;
+  if (!prepareCore(*this, rate, setup.maxSamplesPerBlock)) return kOutOfMemory;
   sampleSize = setup.symbolicSampleSize;
   setupDone = true;
-  applyPendingState(*this);
-  setSampleRate(*engine, rate);
   return kResultOk;
 }
 
 tresult PLUGIN_API MaterialProcessor::setProcessing(TBool state) {
   if (!engine) return kResultFalse;
-  applyPendingState(*this);
-  if (state && !processing) resetForProcessing(*engine);
+  if (state && !processing) {
+    startCoreProcessing(*this);
+  } else {
+    applyPendingState(*this);
+  }
   processing = state != 0;
   return kResultOk;
 }

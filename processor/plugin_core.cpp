@@ -59,6 +59,20 @@ void dropEngine(PluginCore& c) {
   c.engine = nullptr;
 }
 
+bool prepareCore(PluginCore& c, double rate, int32_t maxBlockSize) {
+  if (!ensureEngine(c)) return false;
+  c.sampleRate = rate;
+  c.maxBlockSize = maxBlockSize;
+  applyPendingState(c);
+  setSampleRate(*c.engine, rate);
+  return true;
+}
+
+void startCoreProcessing(PluginCore& c) {
+  applyPendingState(c);
+  resetForProcessing(*c.engine);
+}
+
 void applyPendingState(PluginCore& c) {
   const int32_t seq = c.stateSeq.load();
   if ((seq & 1) != 0 || seq == c.appliedSeq || !c.engine) return;

@@ -50,6 +50,14 @@ void initPluginCore(PluginCore& c);
 // out.
 bool ensureEngine(PluginCore& c);
 void dropEngine(PluginCore& c);
+// What a format does once the host fixes the sample rate (8000 to 192000 Hz)
+// and the largest block: an engine made if there is none, a loaded state taken
+// over, the engine tuned to the rate and cleared. False when memory runs out,
+// with nothing changed.
+bool prepareCore(PluginCore& c, double rate, int32_t maxBlockSize);
+// Before the first block of a run: a loaded state taken over, the buffers
+// cleared, the shape kept only with Hold Shape on. Needs the engine.
+void startCoreProcessing(PluginCore& c);
 // Takes a state stored by storeLoadedState over into the engine, unless a copy
 // is under way or there is nothing new; never waits.
 void applyPendingState(PluginCore& c);

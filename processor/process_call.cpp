@@ -13,8 +13,8 @@ using namespace Steinberg::Vst;
 namespace {
 
 // The host's queues as the runner's lanes: lane n is queue n. The queues the
-// runner keeps are remembered, so that reading their points asks the host for
-// nothing but the points.
+// runner was told of are remembered, so that reading their points asks the
+// host for nothing but the points.
 class QueueLanes final : public ChangeSource {
  public:
   explicit QueueLanes(IParameterChanges* changes) : changes_(changes) {}
@@ -28,9 +28,12 @@ class QueueLanes final : public ChangeSource {
     if (id >= kEditableParamCount) return false;
     pointCount = q->getPointCount();
     if (pointCount < 1) return false;
-    lastLane_ = index;
-    lastQueue_ = q;
-    if (keptCount_ < kMaxRunnerLanes) kept_[keptCount_++] = Kept{index, q};
+    if (index < kMaxRunnerLanes) {
+      near_[index] = q;
+    } else {
+      lastFar_ = Kept{index, q};
+      if (farCount_ < kMaxRunnerLanes) far_[farCount_++] = lastFar_;
+    }
     return true;
   }
 
@@ -51,18 +54,21 @@ class QueueLanes final : public ChangeSource {
     IParamValueQueue* queue;
   };
 
+  // The first lanes are where a host puts its queues; one past them is found
+  // among the few kept, or is the one just reported (a flush reads it at once).
   IParamValueQueue* queueOf(int32_t lane) const {
-    if (lane == lastLane_) return lastQueue_;
-    for (int k = 0; k < keptCount_; ++k)
-      if (kept_[k].lane == lane) return kept_[k].queue;
+    if (lane >= 0 && lane < kMaxRunnerLanes) return near_[lane];
+    if (lane == lastFar_.lane) return lastFar_.queue;
+    for (int k = 0; k < farCount_; ++k)
+      if (far_[k].lane == lane) return far_[k].queue;
     return nullptr;
   }
 
   IParameterChanges* changes_;
-  int32_t lastLane_ = -1;
-  IParamValueQueue* lastQueue_ = nullptr;
-  int keptCount_ = 0;
-  Kept kept_[kMaxRunnerLanes];
+  IParamValueQueue* near_[kMaxRunnerLanes] = {};
+  Kept lastFar_{-1, nullptr};
+  int farCount_ = 0;
+  Kept far_[kMaxRunnerLanes];
 };
 
 template <typename Sample>

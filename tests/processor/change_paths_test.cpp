@@ -105,6 +105,23 @@ TEST_F(ChangePathsTest, PointValuesAreSkippedOrClampedAlikeOnEveryPath) {
   }
 }
 
+// Queues behind many null ones are read on every path as the first ones are.
+TEST_F(ChangePathsTest, QueuesPastTheFirstFortyReachEveryPath) {
+  for (Path path : kPaths) {
+    component->terminate();
+    prepare(path, shapedState());
+    ParamChanges changes;
+    for (int k = 0; k < 45; ++k) changes.addNull();
+    changes.add(kParamBend, {{0, 0.2}, {3, 0.4}});
+    changes.add(kParamMaterialPreset, {{0, 5.0 / 7.0}});
+    ASSERT_EQ(send(path, changes), kResultOk) << nameOf(path);
+    const StateValues s = savedState();
+    EXPECT_EQ(s.values[kParamBend], 0.4) << nameOf(path);
+    EXPECT_EQ(s.values[kParamMaterialPreset], 5.0 / 7.0) << nameOf(path);
+    EXPECT_EQ(s.values[kParamForce], kMaterialPresets[5].values[kParamForce]) << nameOf(path);
+  }
+}
+
 // In a rendered block an unusable point is passed over: the lane goes on to
 // its next point, or holds where it was.
 TEST_F(ChangePathsTest, RenderedBlockPassesOverUnusablePoints) {
