@@ -243,6 +243,37 @@ TEST_F(Lv2UiX11Test, RepairNowFlipsThePortOncePerPress) {
   }
 }
 
+// The editor's next-material arrow: the material's values written to every
+// port (Material Preset has none), each between its touch calls, and one flip
+// of Repair Now for the repair that comes with a recalled material.
+TEST_F(Lv2UiX11Test, EditorPickWritesTheMaterialToThePorts) {
+  open();
+  host.calls.clear();
+  x.movePointer(parent, 783, 64);
+  x.button(1, true);
+  idleFor(30);
+  x.button(1, false);
+  idleFor(50);
+  const uint32_t first = lv2FirstControlPort(2);
+  std::vector<UiHost::Call> writes, expected;
+  int grabbed = 0;
+  for (const UiHost::Call& c : host.calls) {
+    if (c.kind == 'w') writes.push_back(c);
+    if (c.kind == 't') grabbed += c.value == 1.0f ? 1 : -1;
+    EXPECT_GE(grabbed, 0);
+  }
+  EXPECT_EQ(grabbed, 0) << "every touch released";
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) {
+    if (id == kParamMaterialPreset) continue;
+    const uint32_t port = first + (id < kParamMaterialPreset ? id : id - 1);
+    const float v = id == kParamRepairNow
+                        ? 1.0f
+                        : static_cast<float>(lv2NormalizedToPort(id, kMaterialPresets[1].values[id]));
+    expected.push_back({'w', port, v, 0});
+  }
+  EXPECT_EQ(writes, expected);
+}
+
 // The host's resize: an editor size is taken, any other refused, after which
 // the UI asks the host once for the nearest editor size.
 TEST_F(Lv2UiX11Test, HostResizesTakeEditorSizesOnly) {
