@@ -93,6 +93,8 @@ Lv2Ui* createLv2Ui(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Cont
   ui->controller = controller;
   ui->hostResize = host.resize;
   ui->hostTouch = host.touch;
+  ui->scaleKey = host.scaleKey;
+  ui->floatType = host.floatType;
   for (uint32_t id = 0; id < kEditableParamCount; ++id) ui->values[id] = kMaterialPresets[0].values[id];
   ui->link.ui = ui;
   ui->input.core = &ui->core;
@@ -143,6 +145,10 @@ int lv2UiIdle(Lv2Ui& ui) {
   editorPoll(ui.core);
   editorTick(ui.core);
   return 0;
+}
+
+bool lv2UiSetScale(Lv2Ui& ui, double scale) {
+  return editorSetScale(ui.core, scale);
 }
 
 int lv2UiHostResized(Lv2Ui& ui, int width, int height) {

@@ -46,6 +46,8 @@ struct Lv2Ui {
   // would reach the plug-in as no change at all.
   float repairPort;
   bool repairFlipped;  // since the last idle call
+  uint32_t scaleKey;
+  uint32_t floatType;
   // The Material Preset output as last reported. A material picked in the
   // editor is shown until the plug-in reports another pick of its own.
   float materialPort;
@@ -58,6 +60,9 @@ struct Lv2UiHost {
   const LV2UI_Resize* resize;
   const LV2UI_Touch* touch;
   double scale;  // the host's ui:scaleFactor, 0 for none
+  // The URIDs of that option and of its type in the host's map, 0 without one.
+  uint32_t scaleKey;
+  uint32_t floatType;
 };
 
 // Null without a parent, for an unknown plug-in URI, without a write
@@ -68,5 +73,8 @@ void destroyLv2Ui(Lv2Ui* ui);
 void lv2UiPortEvent(Lv2Ui& ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer);
 int lv2UiIdle(Lv2Ui& ui);
 int lv2UiHostResized(Lv2Ui& ui, int width, int height);
+// A scale factor the host sets while the editor is open; false outside 1 to 4
+// or when the size for it is not had, the editor then as it was.
+bool lv2UiSetScale(Lv2Ui& ui, double scale);
 
 }  // namespace plomir

@@ -132,7 +132,7 @@ void writeUi(FILE* f) {
   std::fprintf(f, "<%s>\n  a ui:X11UI ;\n", kLv2UiUri);
   std::fprintf(f, "  lv2:requiredFeature ui:idleInterface ;\n");
   std::fprintf(f, "  lv2:optionalFeature ui:parent, ui:resize, ui:touch, opts:options, urid:map ;\n");
-  std::fprintf(f, "  lv2:extensionData ui:idleInterface, ui:resize ;\n");
+  std::fprintf(f, "  lv2:extensionData ui:idleInterface, ui:resize, opts:interface ;\n");
   std::fprintf(f, "  opts:supportedOption ui:scaleFactor ;\n");
   const char* outputs[] = {"material_preset", "damage", "strain"};
   bool first = true;

@@ -134,6 +134,7 @@ TEST_F(Lv2UiTest, DescriptorAndItsInterfaces) {
   EXPECT_STREQ(d->URI, kUiUri);
   EXPECT_NE(d->extension_data(LV2_UI__idleInterface), nullptr);
   EXPECT_NE(d->extension_data(LV2_UI__resize), nullptr);
+  EXPECT_NE(d->extension_data(LV2_OPTIONS__interface), nullptr);
   EXPECT_EQ(d->extension_data(LV2_UI__showInterface), nullptr);
   EXPECT_EQ(d->extension_data(nullptr), nullptr);
 }
@@ -287,6 +288,39 @@ TEST_F(Lv2UiX11Test, HostResizesTakeEditorSizesOnly) {
   idleFor(50);
   // The editor size nearest to 1100 x 700.
   EXPECT_EQ(host.calls, (std::vector<UiHost::Call>{{'r', 0, 1086.0f, 721}}));
+}
+
+// A scale factor the host sets later: the editor asks for the size at that
+// scale; one outside 1 to 4, or an option it does not know, changes nothing.
+TEST_F(Lv2UiX11Test, LaterScaleFactorAsksForItsSize) {
+  open();
+  auto* options = static_cast<const LV2_Options_Interface*>(d->extension_data(LV2_OPTIONS__interface));
+  struct Case {
+    float scale;
+    uint32_t result;
+    bool asks;
+  };
+  for (const Case& c : {Case{2.0f, LV2_OPTIONS_SUCCESS, true}, Case{0.5f, LV2_OPTIONS_ERR_BAD_VALUE, false},
+                        Case{9.0f, LV2_OPTIONS_ERR_BAD_VALUE, false}}) {
+    host.calls.clear();
+    float v = c.scale;
+    const LV2_Options_Option list[2] = {
+        {LV2_OPTIONS_INSTANCE, 0, host.map(LV2_UI__scaleFactor), sizeof(float), host.map(LV2_ATOM__Float), &v},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    EXPECT_EQ(options->set(ui, list), c.result) << c.scale;
+    idleFor(30);
+    if (c.asks) {
+      ASSERT_FALSE(host.calls.empty());
+      EXPECT_EQ(host.calls.front(), (UiHost::Call{'r', 0, 2048.0f, 1360}));
+    } else {
+      EXPECT_TRUE(host.calls.empty()) << c.scale;
+    }
+  }
+  int32_t other = 3;
+  const LV2_Options_Option unknown[2] = {
+      {LV2_OPTIONS_INSTANCE, 0, host.map("urn:other:option"), sizeof(other), host.map(LV2_ATOM__Int), &other},
+      {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+  EXPECT_EQ(options->set(ui, unknown), uint32_t(LV2_OPTIONS_ERR_BAD_KEY));
 }
 
 // Port events for ports the editor does not have, or in another format, are
