@@ -290,10 +290,10 @@ void MaterialProcess(benchmark::State& state) {
 }
 
 // Every parameter automated as a host plays its lanes: four points per block
-// on each continuous parameter, close around the material's own value, Hold
-// Shape, Repair Now and Bypass switched on and off again at random frames,
-// the material picked away and back.
-void fillLaneAutomation(Changes& changes, int64_t block, int material, uint32_t& rng) {
+// on each continuous parameter, close around the material's own value or, if
+// flat, on it, Hold Shape, Repair Now and Bypass switched on and off again at
+// random frames, the material picked away and back.
+void fillLaneAutomation(Changes& changes, int64_t block, int material, bool flat, uint32_t& rng) {
   auto next = [&rng](uint32_t n) {
     rng = rng * 1664525u + 1013904223u;
     return static_cast<int32>((rng >> 8) % n);
@@ -305,7 +305,7 @@ void fillLaneAutomation(Changes& changes, int64_t block, int material, uint32_t&
     if (id >= 15 && id <= 18) continue;
     IParamValueQueue* q = changes.addParameterData(id, index);
     for (int32 k = 0; k < 4; ++k) {
-      const double wiggle = 0.05 * (next(2001) - 1000) / 1000.0;
+      const double wiggle = (flat ? 0.0 : 0.05) * (next(2001) - 1000) / 1000.0;
       q->addPoint(k * (kBlock / 4) + next(kBlock / 4), own[id] + wiggle, index);
     }
   }
@@ -322,10 +322,13 @@ void fillLaneAutomation(Changes& changes, int64_t block, int material, uint32_t&
   }
 }
 
-// Args: material, 1 to automate every parameter; stereo, 32-bit noise.
+// Args: material, 1 to automate every parameter, 2 with flat lanes (the
+// material's sound as without automation, so that only the cost of taking the
+// changes shows); stereo, 32-bit noise.
 void MaterialAutomation(benchmark::State& state) {
   const int material = static_cast<int>(state.range(0));
   const bool automated = state.range(1) != 0;
+  const bool flat = state.range(1) == 2;
   BundleProcessor bundle;
   if (!bundle.audio) {
     state.SkipWithError("the bundle could not be loaded");
@@ -338,7 +341,7 @@ void MaterialAutomation(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     blocks.fill(true);
-    if (automated) fillLaneAutomation(changes, block++, material, rng);
+    if (automated) fillLaneAutomation(changes, block++, material, flat, rng);
     state.ResumeTiming();
     blocks.process(automated ? &changes : nullptr);
     benchmark::DoNotOptimize(blocks.out());
@@ -358,11 +361,12 @@ BENCHMARK(MaterialProcess)
     ->ArgNames({"material", "bits", "channels", "resting"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {32, 64}, {2, 1}, {0, 1}})
     ->MinTime(0.3);
-// Each material with and without automation on every parameter: compare the
-// frame_time of each automated row with the row above it.
+// Each material without automation, with automation on every parameter and
+// with flat lanes: compare the frame_time of each automated row with the
+// material's row without.
 BENCHMARK(MaterialAutomation)
     ->ArgNames({"material", "automated"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2}})
     ->MinTime(0.3);
 
 BENCHMARK_MAIN();
