@@ -265,13 +265,6 @@ inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame,
   for (int k = 0; k < s.everySampleCount; ++k) writeRamp(e, set.cursors[s.everySample[k]], frame);
 }
 
-// True when applying the cursors at frame would change nothing: no point
-// falls due, no Mix or Output ramp runs, no control update comes and the
-// block's last frame is still ahead.
-inline bool cursorsRestAt(const CursorSchedule& plan, int32_t frame, int32_t last, uint32_t counterAtFrame) {
-  return frame < plan.nextDue && frame != last && (counterAtFrame & 31u) != 0u;
-}
-
 // clamp01 of both lanes, NaN to 0.
 inline StereoPair clampPair01(StereoPair x) {
   x = pairSelect(x >= 0.0, x, StereoPair{0.0, 0.0});
@@ -351,10 +344,15 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
     if (cursorCount > 0) applyCursors(e, set, i, (counter & 31u) == 0u || i == last, plan);
     // Frames go through the engine together for as long as nothing has to
     // reach the engine between them.
-    int32_t run = 1;
-    while (run < kMaxRun && i + run < frames &&
-           (cursorCount == 0 || cursorsRestAt(plan, i + run, last, counter + static_cast<uint32_t>(run)))) {
-      ++run;
+    int32_t run = frames - i < kMaxRun ? frames - i : kMaxRun;
+    if (cursorCount > 0) {
+      // Up to the next due point, the block's last frame or the next control
+      // update, whichever comes first, and at least the one frame.
+      const int32_t untilUpdate = 32 - static_cast<int32_t>(counter & 31u);
+      if (untilUpdate < run) run = untilUpdate;
+      if (plan.nextDue - i < run) run = plan.nextDue - i;
+      if (last - i < run) run = last - i;
+      if (run < 1) run = 1;
     }
     double x[kMaxRun][2];
     for (int32_t k = 0; k < run; ++k) input(i + k, x[k]);
