@@ -4,7 +4,10 @@
 # (the line it prints is the one Qtractor caches): the plug-in must come out
 # as PLOMIR, stereo in and out, no MIDI, twenty parameters in and the two
 # meters out, with an editor and real-time safe. A file that is not a CLAP
-# module must give no line at all.
+# module must give no line at all. Then Qtractor itself opens a session with
+# PLOMIR on an audio track under Xvfb on a JACK dummy server, hands it a saved
+# state and saves the session again on SIGUSR1
+# (scripts/qtractor-clap-session.sh).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -19,7 +22,7 @@ fail() {
 
 [[ -x $SCAN ]] || fail "$SCAN is missing (apt-get install qtractor)"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPLOMIR_SANITIZE= >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target PLOMIR_clap
+cmake --build "$BUILD" -j "$JOBS" --target PLOMIR_clap --target plomir_presets
 module=$BUILD/PLOMIR.clap
 
 line=$(echo "CLAP:$module" | "$SCAN")
@@ -37,3 +40,5 @@ IFS='|' read -r type name audio midi controls flags path index id <<<"$line"
 other=$(echo "CLAP:$ROOT/README.md" | "$SCAN" || true)
 [[ -z $other ]] || fail "a file that is no CLAP module was listed: $other"
 echo "55-qtractor: Qtractor's scanner lists PLOMIR.clap as a stereo CLAP effect with 20 parameters, 2 meters and an editor"
+
+bash "$ROOT/scripts/qtractor-clap-session.sh" "$BUILD"
