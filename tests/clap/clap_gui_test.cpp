@@ -1,6 +1,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include "editor/draw/editor_size.h"
 #include "params/param_table.h"
 #include "tests/clap/clap_host.h"
@@ -129,6 +136,42 @@ TEST_F(ClapGuiTest, ParentThatCannotBeUsed) {
   EXPECT_TRUE(host.liveTimers.empty());
   EXPECT_TRUE(host.liveFds.empty());
 }
+
+#ifdef _WIN32
+// The editor as a child of a real Win32 window, the window's own timer
+// ticking it, and nothing of it left once the gui is destroyed.
+TEST_F(ClapGuiTest, EmbedsInAWin32WindowAndLeavesNothing) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"PlomirClapTestHost";
+  RegisterClassExW(&wc);
+  HWND frame = CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1200, 800,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(gui->create(plugin, ownApi, false));
+  clap::Window window{"win32", {}};
+  window.win32 = frame;
+  ASSERT_TRUE(gui->setParent(plugin, &window));
+  EXPECT_FALSE(gui->setParent(plugin, &window)) << "one window at a time";
+  ASSERT_TRUE(gui->show(plugin));
+  HWND child = GetWindow(frame, GW_CHILD);
+  ASSERT_NE(child, nullptr);
+  RECT r{};
+  GetClientRect(child, &r);
+  EXPECT_EQ(size(), (std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(r.right), static_cast<uint32_t>(r.bottom)}));
+  MSG msg;
+  for (int k = 0; k < 20; ++k) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(5);
+  }
+  EXPECT_TRUE(host.liveTimers.empty()) << "the window ticks itself on Windows";
+  gui->destroy(plugin);
+  EXPECT_EQ(GetWindow(frame, GW_CHILD), nullptr);
+  DestroyWindow(frame);
+}
+#endif
 
 }  // namespace
 }  // namespace plomir::test
