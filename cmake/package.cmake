@@ -135,7 +135,7 @@ install(DIRECTORY ${PLOMIR_PRESET_DIR}/ DESTINATION "${PLOMIR_INSTALL_PRESETS}"
 set(CPACK_PACKAGE_NAME plomir)
 set(CPACK_PACKAGE_VENDOR "${PLOMIR_PRESET_VENDOR}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "deformable audio / material processor, a VST 3 effect")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "deformable audio / material processor for VST 3, LV2 and CLAP hosts")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 if(WIN32)
@@ -159,8 +159,9 @@ and a resonant body of feedback delay lines rings with the result. Twenty
 parameters, eight material presets and two meters, with its own editor.
 .
 This package holds the VST 3 bundle (/usr/lib/vst3) with its eight factory
-presets and the LV2 bundle (/usr/lib/lv2) with the materials as LV2 presets,
-both for all users, and the plomir host tool, which describes the VST 3
-bundle, renders sound files through it and draws its editor to a PNG.")
+presets, the LV2 bundle (/usr/lib/lv2) with the materials as LV2 presets and
+the CLAP module (/usr/lib/clap), all for all users, and the plomir host tool,
+which describes the VST 3 bundle, renders sound files through it and draws
+its editor to a PNG.")
 endif()
 include(CPack)

@@ -41,6 +41,24 @@ fi
 
 (cd "$LINUX" && cpack -G DEB -B "$LINUX/cpack" >/dev/null)
 mv "$LINUX/cpack/plomir_${version}_amd64.deb" "$OUT/"
+# CPack gives a package with a shared object right under /usr/lib/<folder>
+# maintainer scripts that run ldconfig. The CLAP module in /usr/lib/clap is
+# opened by hosts, never by the dynamic linker, so the package is packed again
+# without them; scripts that do anything else are left alone and stop the build.
+deb_root=$(mktemp -d)
+chmod 755 "$deb_root"
+dpkg-deb -R "$OUT/plomir_${version}_amd64.deb" "$deb_root"
+for script in postinst postrm; do
+    [[ -e $deb_root/DEBIAN/$script ]] || continue
+    if grep -qvxE '#!/bin/sh|set -e|if \[ "\$1" = "(configure|remove)" \]; then|[[:space:]]*ldconfig|fi|' \
+        "$deb_root/DEBIAN/$script"; then
+        echo "package: DEBIAN/$script does more than run ldconfig; not removed" >&2
+        exit 1
+    fi
+    rm "$deb_root/DEBIAN/$script"
+done
+dpkg-deb --root-owner-group -b "$deb_root" "$OUT/plomir_${version}_amd64.deb" >/dev/null
+rm -rf "$deb_root"
 
 echo "package: Windows build in $WINDOWS"
 cmake -S "$ROOT" -B "$WINDOWS" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \

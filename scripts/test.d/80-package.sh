@@ -47,8 +47,8 @@ count=$(grep -c '^VST3 Presets/PLOMIR Audio/PLOMIR/[^/]*\.vstpreset$' "$OUT/zip-
 ((count == 8)) || fail "$zip holds $count presets, not 8"
 
 echo "package stage: lintian"
-lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors for $deb"
+lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings for $deb"
 
 work=$(mktemp -d)
 installed=0
