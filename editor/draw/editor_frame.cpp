@@ -8,7 +8,7 @@
 #include "module/numerics.h"
 #include "module/version.h"
 #include "params/param_table.h"
-#include "params/param_text.h"
+#include "params/value_text.h"
 
 namespace plomir {
 

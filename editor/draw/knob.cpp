@@ -3,7 +3,7 @@
 #include "editor/draw/font.h"
 #include "editor/draw/primitives.h"
 #include "module/numerics.h"
-#include "params/param_text.h"
+#include "params/value_text.h"
 
 namespace plomir {
 
