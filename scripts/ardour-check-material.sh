@@ -14,8 +14,8 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUNDLE=$(realpath "${1:-$ROOT/build/dev/PLOMIR.vst3}")
 SCANNER=/usr/lib/ardour7/ardour-vst3-scanner
-# Ardour is a large package that no test stage needs, so it is installed here,
-# on first use, rather than by scripts/setup.sh.
+# scripts/setup.sh installs Ardour for the LV2 stage; a machine set up
+# without it gets it here, on first use.
 if ! command -v ardour7-lua >/dev/null || [ ! -x "$SCANNER" ]; then
     ((EUID == 0)) || { echo "ardour-check: Debian's ardour is missing; run as root to install it" >&2; exit 2; }
     echo "ardour-check: installing Debian's ardour"

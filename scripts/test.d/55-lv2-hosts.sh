@@ -2,9 +2,8 @@
 # The LV2 bundle of the native build in Debian's own LV2 tools and hosts:
 # lv2_validate, lv2info and jalv on a dummy JACK server (scripts/lv2-hosts-check.sh),
 # the editor in jalv.gtk3 on a virtual display with a drag reaching the ports
-# (scripts/lv2-editor-check.sh), and, where Debian's ardour is installed,
-# Ardour headless picking a material, bouncing, saving and reopening
-# (scripts/ardour-check-lv2.sh).
+# (scripts/lv2-editor-check.sh), and Ardour headless picking a material,
+# bouncing, saving and reopening (scripts/ardour-check-lv2.sh).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -16,8 +15,4 @@ cmake --build "$BUILD" -j "$JOBS" --target plomir_lv2_module plomir_lv2_ui_modul
 
 bash "$ROOT/scripts/lv2-hosts-check.sh" "$BUILD/PLOMIR.lv2"
 bash "$ROOT/scripts/lv2-editor-check.sh" "$BUILD/PLOMIR.lv2"
-if command -v ardour7-lua >/dev/null; then
-    bash "$ROOT/scripts/ardour-check-lv2.sh" "$BUILD/PLOMIR.lv2"
-else
-    echo "55-lv2-hosts: Debian's ardour is not installed; the Ardour check is left out"
-fi
+bash "$ROOT/scripts/ardour-check-lv2.sh" "$BUILD/PLOMIR.lv2"
