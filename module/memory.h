@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "pluginterfaces/base/ftypes.h"
-
 namespace plomir {
 
 // Every object and the engine start from a zero-filled block; freeBlock is the
@@ -17,7 +15,5 @@ bool sameId(const void* known, const void* candidate);
 // Copies at most limit characters and always terminates: the destination field
 // holds limit + 1 characters. A null source is copied as the empty string.
 void copyBounded(char* destination, const char* source, std::size_t limit);
-// The same, storing each byte as one zero-extended 16-bit unit.
-void widenBounded(Steinberg::char16* destination, const char* source, std::size_t limit);
 
 }  // namespace plomir

@@ -5,6 +5,7 @@
 #include "module/class_instances.h"
 #include "module/interface_ids.h"
 #include "module/memory.h"
+#include "module/wide_text.h"
 #include "module/plugin_info.h"
 
 namespace plomir {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "module/memory.h"
+#include "module/wide_text.h"
 #include "params/param_table.h"
 #include "pluginterfaces/vst/ivstunits.h"
 

@@ -1,6 +1,7 @@
 #include "params/param_text.h"
 
 #include "module/memory.h"
+#include "module/wide_text.h"
 #include "params/param_table.h"
 
 namespace plomir {

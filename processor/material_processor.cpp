@@ -5,6 +5,7 @@
 #include "module/class_ids.h"
 #include "module/interface_ids.h"
 #include "module/memory.h"
+#include "module/wide_text.h"
 #include "params/state_stream.h"
 #include "processor/process_call.h"
 

@@ -1,4 +1,5 @@
 #include "module/memory.h"
+#include "module/wide_text.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@ target_compile_definitions(windows_module_test PRIVATE PLOMIR_BUNDLE_PATH="$<TAR
 add_dependencies(windows_module_test PLOMIR)
 
 if(TARGET plomir_editor_draw)
-  plomir_add_test(windows_editor_host SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_host.cpp LIBS plomir_editor_draw plomir_params user32 gdi32)
+  plomir_add_test(windows_editor_host SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_host.cpp LIBS plomir_editor_draw plomir_params plomir_vst3_api user32 gdi32)
   target_compile_definitions(windows_editor_host PRIVATE PLOMIR_BUNDLE_PATH="$<TARGET_FILE:PLOMIR>")
   add_dependencies(windows_editor_host PLOMIR)
 endif()
