@@ -107,9 +107,13 @@ bool hostServesEditor(const ClapPlugin& p) {
 #endif
 }
 
+// Hosts may ask a probe instance, made with a host that offers no extensions
+// at all (Qtractor does), whether there is an editor, and open it on another:
+// the answer depends on the window system alone, and create is what refuses
+// a host without a timer.
 bool PLOMIR_CLAP_CALL isApiSupported(const clap::Plugin* plugin, const char* api, bool floating) {
   ClapPlugin* p = clapPluginOf(plugin);
-  return p && !floating && sameText(api, kWindowApi) && hostServesEditor(*p);
+  return p && !floating && sameText(api, kWindowApi);
 }
 
 bool PLOMIR_CLAP_CALL getPreferredApi(const clap::Plugin* plugin, const char** api, bool* floating) {
@@ -121,7 +125,8 @@ bool PLOMIR_CLAP_CALL getPreferredApi(const clap::Plugin* plugin, const char** a
 
 bool PLOMIR_CLAP_CALL create(const clap::Plugin* plugin, const char* api, bool floating) {
   ClapPlugin* p = clapPluginOf(plugin);
-  if (!p || !onMainThread(*p) || p->gui || !isApiSupported(plugin, api, floating)) return false;
+  if (!p || !onMainThread(*p) || p->gui || !isApiSupported(plugin, api, floating) || !hostServesEditor(*p))
+    return false;
   void* block = allocZeroed(sizeof(ClapGui));
   if (!block) return false;
   ClapGui* g = new (block) ClapGui{};

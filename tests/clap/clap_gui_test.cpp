@@ -76,7 +76,9 @@ TEST_F(ClapGuiTest, NoEditorWithoutTheHostsTimer) {
   plugin = factory->createPlugin(factory, &host.host, "com.plomir-audio.plomir");
   ASSERT_TRUE(plugin->init(plugin));
   gui = pluginExtension<clap::PluginGui>(plugin, clap::kExtGui);
-  EXPECT_FALSE(gui->isApiSupported(plugin, "x11", false));
+  // Qtractor asks such an instance whether there is an editor at all, then
+  // opens it on one made with its real host: the answer must still be yes.
+  EXPECT_TRUE(gui->isApiSupported(plugin, "x11", false));
   EXPECT_FALSE(gui->create(plugin, "x11", false));
 }
 #endif
