@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# PLOMIR.clap in Debian's Qtractor, headless: a session with one audio track,
-# a clip and PLOMIR on the track, whose saved plug-in state is the factory
-# preset GLASS TEETH, is opened under Xvfb on a JACK dummy server of its own;
-# Qtractor must load the plug-in from ~/.clap, hand it the state, read its
-# twenty parameters (Material Preset then reads 1), and on SIGUSR1 save the
-# session with the plug-in's state unchanged: the same 260 chunk bytes.
+# PLOMIR.clap in Debian's Qtractor, under Xvfb on a JACK dummy server of its
+# own. A session with one audio track, a two-second clip and PLOMIR on the
+# track, whose saved plug-in state is the factory preset GLASS TEETH:
+#  - plays: JACK transport starts Qtractor, jack_rec records the master bus,
+#    and the recording must be what `plomir render` makes of the clip with the
+#    same preset, to the last bit jack_rec keeps, apart from the block at the
+#    clip's start and the quarter block at its end, where Qtractor ramps its
+#    output in and out;
+#  - shows the editor: a double click on the plug-in in the track's plug-in
+#    list opens PLOMIR's own window, whose pixels must be those of
+#    `plomir snapshot` of GLASS TEETH;
+#  - saves on SIGUSR1 the state bytes it was given and the parameters they
+#    set, quits, and a new Qtractor run of the session as Qtractor saved it
+#    must show GLASS TEETH in the editor and save the same again.
 # Qtractor's engine needs the ALSA sequencer, which these machines lack, so a
 # stub of the calls it makes (scripts/qtractor-seq-stub.c) is preloaded.
+# Qtractor's window layout is its default for a fresh home folder: the
+# plug-in list sits at 178,180 in its main window.
 #
 #   scripts/qtractor-clap-session.sh [BUILD]    (default build/ci-native)
 #
-# Leaves the session, Qtractor's log and a screenshot in BUILD/qtractor/.
+# Leaves the sessions, logs, the recording and screenshots in BUILD/qtractor/.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=${1:-$ROOT/build/ci-native}
+BUILD=$(cd "${1:-$ROOT/build/ci-native}" && pwd)
 OUT=$BUILD/qtractor
 
 fail() {
@@ -23,10 +33,11 @@ fail() {
 }
 
 if [[ ${2:-} != --inside-display ]]; then
-    for tool in qtractor jackd xvfb-run sox import python3 cc; do
+    for tool in qtractor jackd jack_lsp jack_rec jack_transport xvfb-run xdotool xwininfo sox import compare python3 cc; do
         command -v "$tool" >/dev/null || fail "$tool is missing"
     done
     [[ -f $BUILD/PLOMIR.clap ]] || fail "no $BUILD/PLOMIR.clap (build the target PLOMIR_clap)"
+    [[ -x $BUILD/plomir ]] || fail "no $BUILD/plomir (build the target plomir)"
     [[ -f "$BUILD/presets/GLASS TEETH.vstpreset" ]] || fail "no factory presets in $BUILD/presets"
     rm -rf "$OUT"
     mkdir -p "$OUT/home/.clap" "$OUT/session" "$OUT/run"
@@ -37,22 +48,46 @@ fi
 cc -shared -fPIC -O1 -o "$OUT/seq-stub.so" "$ROOT/scripts/qtractor-seq-stub.c"
 cp "$BUILD/PLOMIR.clap" "$OUT/home/.clap/PLOMIR.clap"
 export HOME=$OUT/home XDG_RUNTIME_DIR=$OUT/run JACK_DEFAULT_SERVER=plomir-qtractor-$$
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$OUT/jackd.log" 2>&1 &
-jack=$!
+session=$OUT/session
+plomir=$BUILD/plomir
+glass="$BUILD/presets/GLASS TEETH.vstpreset"
+
+jack_pid=
 qtractor_pid=
+rec_pid=
 cleanup() {
-    [[ -n $qtractor_pid ]] && kill "$qtractor_pid" 2>/dev/null || true
-    kill "$jack" 2>/dev/null || true
+    for pid in $rec_pid $qtractor_pid $jack_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
 }
 trap cleanup EXIT
-sleep 2
 
-session=$OUT/session
+# wait_for WHAT SECONDS COMMAND...: until COMMAND succeeds, at most SECONDS.
+wait_for() {
+    local what=$1 limit=$2 deadline=$((SECONDS + $2))
+    shift 2
+    until "$@"; do
+        if [[ -n $qtractor_pid ]] && ! kill -0 "$qtractor_pid" 2>/dev/null; then
+            fail "Qtractor ended while waiting for $what: $(tail -5 "$OUT/qtractor.log")"
+        fi
+        ((SECONDS < deadline)) || fail "no $what within $limit s"
+        sleep 0.2
+    done
+}
+
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$OUT/jackd.log" 2>&1 &
+jack_pid=$!
+wait_for "JACK server" 10 eval "jack_lsp >/dev/null 2>&1"
+
 sox -n -r 48000 -c 2 -b 16 "$session/in.wav" synth 2 pluck 220 pluck 330 gain -6
+sox "$session/in.wav" -e floating-point -b 32 "$OUT/in-float.wav"
+"$plomir" render --quiet --preset-file "$glass" --tail 0 "$OUT/in-float.wav" "$OUT/render.wav" >/dev/null
+"$plomir" snapshot -o "$OUT/glass-teeth.png" --preset-file "$glass" >/dev/null
+
 # The state as Qtractor keeps a CLAP plug-in's: base64 of the length (4 bytes,
 # big-endian) and the zlib stream of the chunk; the chunk is GLASS TEETH's.
-python3 - "$BUILD/presets/GLASS TEETH.vstpreset" "$OUT/home/.clap/PLOMIR.clap" "$session/plomir.qtr" <<'PY'
+python3 - "$glass" "$OUT/home/.clap/PLOMIR.clap" "$session/plomir.qtr" <<'PY'
 import base64, sys, zlib
 data = open(sys.argv[1], "rb").read()
 at = data.find(b"PLOMIR01")
@@ -85,33 +120,148 @@ open(sys.argv[3], "w").write(f"""<?xml version="1.0" encoding="UTF-8"?>
 """)
 PY
 
-(cd "$session" && LD_PRELOAD=$OUT/seq-stub.so exec qtractor plomir.qtr >"$OUT/qtractor.log" 2>&1) &
-qtractor_pid=$!
-cp "$session/plomir.qtr" "$session/opened.qtr"
-sleep 15
-kill -0 "$qtractor_pid" 2>/dev/null || fail "Qtractor ended early: $(tail -5 "$OUT/qtractor.log")"
-import -window root "$OUT/qtractor.png"
-# SIGUSR1: Qtractor saves the open session in place.
-kill -USR1 "$qtractor_pid"
-for _ in $(seq 50); do
-    cmp -s "$session/plomir.qtr" "$session/opened.qtr" || break
-    sleep 0.2
-done
-sleep 1
-python3 - "$session/plomir.qtr" "$session/plomir.qtr.chunk" <<'PY' || fail "the saved session is not as expected"
+qtractor_ports() { [[ $'\n'$(jack_lsp 2>/dev/null)$'\n' == *$'\nQtractor:Master/out_2\n'* ]]; }
+start_qtractor() {
+    (cd "$session" && LD_PRELOAD=$OUT/seq-stub.so exec qtractor plomir.qtr >>"$OUT/qtractor.log" 2>&1) &
+    qtractor_pid=$!
+    wait_for "JACK ports of Qtractor's master bus" 40 qtractor_ports
+}
+stop_qtractor() {
+    kill "$qtractor_pid"
+    local pid=$qtractor_pid
+    qtractor_pid=
+    wait_for "end of Qtractor after SIGTERM" 15 eval "! kill -0 $pid 2>/dev/null"
+    wait "$pid" 2>/dev/null || true
+}
+
+editor=
+editor_window() {
+    editor=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "PLOMIR": ().*/\1/p' | head -1)
+    [[ -n $editor ]]
+}
+# shows PNG: the editor's window holds exactly the pixels of PNG.
+shows() {
+    import -window "$editor" "$OUT/editor.png" 2>/dev/null &&
+        [[ $(compare -metric AE "$OUT/editor.png" "$1" null: 2>&1) == 0 ]]
+}
+main_window() { [[ -n $(xdotool search --name 'plomir\.qtr' 2>/dev/null || true) ]]; }
+# open_editor: a double click on the plug-in in the track's plug-in list (Qtractor
+# reopens no editor with a session).
+open_editor() {
+    wait_for "main window of Qtractor" 15 main_window
+    sleep 1
+    ! editor_window || fail "an editor was open before the double click"
+    local main
+    main=$(xdotool search --name 'plomir\.qtr' 2>/dev/null | head -1 || true)
+    xdotool mousemove --window "$main" 178 180 click --repeat 2 --delay 80 1
+    wait_for "PLOMIR editor after a double click on the plug-in list" 15 editor_window
+}
+# save_session: SIGUSR1, then the session file rewritten and complete.
+save_session() {
+    local before
+    before=$(stat -c %.9Y "$session/plomir.qtr")
+    kill -USR1 "$qtractor_pid"
+    saved() {
+        [[ $(stat -c %.9Y "$session/plomir.qtr") != "$before" ]] && [[ $(tail -c 12 "$session/plomir.qtr") == *"</session>"* ]]
+    }
+    wait_for "session saved on SIGUSR1" 15 saved
+    sleep 0.5
+}
+# saved_state FILE: the plug-in's parameters and state chunk as saved in FILE.
+saved_state() {
+    python3 - "$1" <<'PY'
 import base64, re, sys, zlib
 text = open(sys.argv[1]).read()
-chunk = open(sys.argv[2], "rb").read()
 plugin = re.search(r'<plugin type="CLAP">(.*?)</plugin>', text, re.S)
 assert plugin, "no CLAP plug-in in the saved session"
 body = plugin.group(1)
 assert "<label>PLOMIR</label>" in body and "<activated>1</activated>" in body, "PLOMIR is not there, activated"
-params = dict((int(i), (n, float(v))) for n, i, v in re.findall(r'<param name="([^"]*)" index="(\d+)">([^<]*)</param>', body))
+# Qtractor writes a param's attributes in either order.
+params = sorted((int(re.search(r'index="(\d+)"', a).group(1)), re.search(r'name="([^"]*)"', a).group(1), v)
+                for a, v in re.findall(r'<param ([^>]*)>([^<]*)</param>', body))
 assert len(params) == 20, f"{len(params)} parameters, not 20"
-assert params[18] == ("Material Preset", 1.0), f"Material Preset reads {params.get(18)}"
 raw = base64.b64decode("".join(re.search(r'<config key="state">(.*?)</config>', body, re.S).group(1).split()))
-saved = zlib.decompress(raw[4:])
-assert int.from_bytes(raw[:4], "big") == 260 and saved == chunk, "the saved state differs from the loaded one"
-print("qtractor: PLOMIR loaded, 20 parameters (Material Preset 1 = GLASS TEETH), state saved back byte for byte")
+chunk = zlib.decompress(raw[4:])
+assert int.from_bytes(raw[:4], "big") == len(chunk) == 260, "the state is not a 260-byte chunk"
+for i, n, v in params:
+    print(f"param {i} {n} {v}")
+print("chunk", chunk.hex())
 PY
-echo "qtractor: session, log and screenshot in $OUT"
+}
+
+# Run 1: play, record, open the editor, pick the next material, save.
+start_qtractor
+jack_rec -f "$OUT/rec.wav" -d 5 -b 32 Qtractor:Master/out_1 Qtractor:Master/out_2 >"$OUT/jack_rec.log" 2>&1 &
+rec_pid=$!
+recording() { [[ $(jack_lsp -c 2>/dev/null) == *$'\n   jackrec:input2'* ]]; }
+wait_for "jack_rec connected to Qtractor" 10 recording
+printf 'locate 0\nplay\n' | timeout 5 jack_transport >/dev/null
+wait_for "end of the recording" 20 eval "! kill -0 $rec_pid 2>/dev/null"
+wait "$rec_pid" || fail "jack_rec failed: $(cat "$OUT/jack_rec.log")"
+rec_pid=
+echo stop | timeout 5 jack_transport >/dev/null
+python3 - "$OUT/rec.wav" "$session/in.wav" "$OUT/render.wav" <<'PY' || fail "the recording is not PLOMIR's output"
+import math, struct, sys
+def read(path):
+    data = open(path, "rb").read()
+    at, fmt, body = 12, None, None
+    while at + 8 <= len(data):
+        cid, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        if cid == b"fmt ": fmt = struct.unpack("<HHIIHH", data[at + 8:at + 24])
+        if cid == b"data": body = data[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    tag, channels, bits = fmt[0], fmt[1], fmt[5]
+    if tag == 3: v = struct.unpack(f"<{len(body) // 4}f", body)
+    elif bits == 32: v = [x / 2147483648 for x in struct.unpack(f"<{len(body) // 4}i", body)]
+    else: v = [x / 32768 for x in struct.unpack(f"<{len(body) // 2}h", body)]
+    return [v[c::channels] for c in range(channels)]
+rec, dry, ren = read(sys.argv[1]), read(sys.argv[2]), read(sys.argv[3])
+n = len(ren[0])
+onset = next((i for i, x in enumerate(rec[0]) if x != 0), None)
+assert onset is not None, "the recording is silent"
+window = range(n // 4, n // 4 + 4800)
+start = min(range(max(0, onset - 64), onset + 64), key=lambda s: sum(abs(rec[0][s + i] - ren[0][i]) for i in window))
+assert start + n <= len(rec[0]), "the recording ends before the clip does"
+body = range(512, n - 256)
+rms = lambda a: math.sqrt(sum(x * x for x in a) / len(a))
+worst = max(abs(rec[c][start + i] - ren[c][i]) for c in (0, 1) for i in body)
+for c in (0, 1):
+    seg = rec[c][start:start + n]
+    print(f"qtractor: channel {c + 1}: RMS recorded {rms(seg):.5f}, input {rms(dry[c]):.5f}, plomir render {rms(ren[c]):.5f};"
+          f" recorded - input RMS {rms([a - b for a, b in zip(seg, dry[c])]):.5f}")
+print(f"qtractor: clip starts at frame {start} of the recording; from its frame 512 to {n - 256},"
+      f" |recorded - render| <= {worst:.3g}")
+assert worst <= 2.0 ** -31, "the recording differs from plomir render beyond jack_rec's 32-bit rounding"
+PY
+
+open_editor
+wait_for "editor showing GLASS TEETH as plomir snapshot draws it" 10 shows "$OUT/glass-teeth.png"
+cp "$OUT/editor.png" "$OUT/editor-glass-teeth.png"
+echo "qtractor: the editor opened from the plug-in list shows exactly plomir snapshot's GLASS TEETH (1024 x 680, 0 pixels differ)"
+save_session
+cp "$session/plomir.qtr" "$OUT/saved-1.qtr"
+saved_state "$OUT/saved-1.qtr" >"$OUT/state-1.txt" || fail "the first save is not as expected"
+grep -qx 'param 18 Material Preset 1' "$OUT/state-1.txt" || fail "Material Preset saved as $(grep 'param 18' "$OUT/state-1.txt")"
+# The chunk: header (16 bytes), the 20 parameters (160), the material's memory
+# (80), checksum (4). The parameters are those it was given; the memory is
+# what the clip did to the material.
+python3 - "$session/plomir.qtr.chunk" "$OUT/state-1.txt" <<'PY' || fail "the saved state is not as expected"
+import sys
+given = open(sys.argv[1], "rb").read()
+saved = bytes.fromhex(next(l.split()[1] for l in open(sys.argv[2]) if l.startswith("chunk ")))
+assert saved[:176] == given[:176], "the header and parameters differ from the state Qtractor gave the plug-in"
+assert saved[176:256] != given[176:256], "the material's memory is as before the clip played"
+PY
+stop_qtractor
+
+# Run 2: the session as Qtractor saved it, in a new Qtractor.
+start_qtractor
+open_editor
+wait_for "reopened editor showing GLASS TEETH" 10 shows "$OUT/glass-teeth.png"
+cp "$OUT/editor.png" "$OUT/editor-reopened.png"
+save_session
+saved_state "$session/plomir.qtr" >"$OUT/state-2.txt" || fail "the second save is not as expected"
+cmp -s "$OUT/state-1.txt" "$OUT/state-2.txt" || fail "the reopened session saved other values: $(diff "$OUT/state-1.txt" "$OUT/state-2.txt" | head -5)"
+stop_qtractor
+echo "qtractor: saved on SIGUSR1 (GLASS TEETH's parameters, the memory the clip left in the material), quit, reopened in a new Qtractor: the editor shows GLASS TEETH, and the 20 parameters and all 260 state bytes are saved again unchanged"
+echo "qtractor: sessions, logs, recording and screenshots in $OUT"

@@ -1,6 +1,8 @@
 /* The few ALSA sequencer calls Qtractor makes, answered without a kernel
  * sequencer (machines without /dev/snd): the client opens, owns no ports
- * anyone sees, and never receives an event. scripts/qtractor-clap-session.sh
+ * anyone sees, and never receives an event. Reading a port's info succeeds:
+ * Qtractor opens its MIDI bus only then, and without it closes its whole
+ * engine, JACK client and ports too. scripts/qtractor-clap-session.sh
  * builds it and preloads it into Qtractor; every call not taking the
  * sequencer handle still goes to the real libasound. */
 #include <errno.h>
@@ -30,7 +32,7 @@ int snd_seq_event_output(void* seq, void* ev) { (void)seq; (void)ev; return 0; }
 int snd_seq_event_output_direct(void* seq, void* ev) { (void)seq; (void)ev; return 0; }
 int snd_seq_get_any_client_info(void* seq, int client, void* info) { (void)seq; (void)client; (void)info; return -ENOENT; }
 int snd_seq_get_any_port_info(void* seq, int client, int port, void* info) { (void)seq; (void)client; (void)port; (void)info; return -ENOENT; }
-int snd_seq_get_port_info(void* seq, int port, void* info) { (void)seq; (void)port; (void)info; return -ENOENT; }
+int snd_seq_get_port_info(void* seq, int port, void* info) { (void)seq; (void)port; (void)info; return 0; }
 int snd_seq_set_port_info(void* seq, int port, void* info) { (void)seq; (void)port; (void)info; return 0; }
 int snd_seq_get_queue_status(void* seq, int q, void* status) { (void)seq; (void)q; (void)status; return -EINVAL; }
 int snd_seq_get_queue_tempo(void* seq, int q, void* tempo) { (void)seq; (void)q; (void)tempo; return -EINVAL; }

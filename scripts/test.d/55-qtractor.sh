@@ -4,10 +4,12 @@
 # (the line it prints is the one Qtractor caches): the plug-in must come out
 # as PLOMIR, stereo in and out, no MIDI, twenty parameters in and the two
 # meters out, with an editor and real-time safe. A file that is not a CLAP
-# module must give no line at all. Then Qtractor itself opens a session with
-# PLOMIR on an audio track under Xvfb on a JACK dummy server, hands it a saved
-# state and saves the session again on SIGUSR1
-# (scripts/qtractor-clap-session.sh).
+# module must give no line at all. Then Qtractor itself, under Xvfb on a JACK
+# dummy server, opens a session with PLOMIR and a saved state on an audio
+# track, plays the clip through it into jack_rec (what plomir render makes of
+# it), opens PLOMIR's editor from the plug-in list (what plomir snapshot
+# draws), saves on SIGUSR1, and a new Qtractor reopens the saved session and
+# saves the same state again (scripts/qtractor-clap-session.sh).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -22,7 +24,7 @@ fail() {
 
 [[ -x $SCAN ]] || fail "$SCAN is missing (apt-get install qtractor)"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPLOMIR_SANITIZE= >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target PLOMIR_clap --target plomir_presets
+cmake --build "$BUILD" -j "$JOBS" --target PLOMIR_clap --target plomir_presets --target plomir
 module=$BUILD/PLOMIR.clap
 
 line=$(echo "CLAP:$module" | "$SCAN")
