@@ -55,11 +55,23 @@ glass="$BUILD/presets/GLASS TEETH.vstpreset"
 jack_pid=
 qtractor_pid=
 rec_pid=
-cleanup() {
-    for pid in $rec_pid $qtractor_pid $jack_pid; do
-        kill "$pid" 2>/dev/null || true
+# end PID...: SIGTERM, and SIGKILL for any still there 10 s later (Qtractor
+# answers SIGTERM through its event loop, which a dialog can hold up).
+end() {
+    local pid left
+    kill "$@" 2>/dev/null || true
+    for _ in $(seq 50); do
+        left=
+        for pid; do kill -0 "$pid" 2>/dev/null && left=1; done
+        [[ -n $left ]] || break
+        sleep 0.2
     done
-    wait 2>/dev/null || true
+    kill -KILL "$@" 2>/dev/null || true
+    for pid; do wait "$pid" 2>/dev/null || true; done
+}
+cleanup() {
+    local pids=($rec_pid $qtractor_pid $jack_pid)
+    ((${#pids[@]} == 0)) || end "${pids[@]}"
 }
 trap cleanup EXIT
 
@@ -127,11 +139,9 @@ start_qtractor() {
     wait_for "JACK ports of Qtractor's master bus" 40 qtractor_ports
 }
 stop_qtractor() {
-    kill "$qtractor_pid"
     local pid=$qtractor_pid
     qtractor_pid=
-    wait_for "end of Qtractor after SIGTERM" 15 eval "! kill -0 $pid 2>/dev/null"
-    wait "$pid" 2>/dev/null || true
+    end "$pid"
 }
 
 editor=
