@@ -162,8 +162,14 @@ void copyShownState(const ClapPlugin& p, StateValues& out) {
     if ((mask >> id) & 1u) out.values[id] = loadStateValue(p.shownValues[id]);
 }
 
+// Only a thread the host names neither its main nor its audio thread is
+// refused. Qtractor answers from whether its engine is processing, not from
+// the calling thread: while it plays, its main thread is "the audio thread",
+// and refusing its calls then would drop a saved state and freeze the editor.
 bool onMainThread(const ClapPlugin& p) {
-  return !p.threadCheck || !p.threadCheck->isMainThread || p.threadCheck->isMainThread(p.host);
+  const clap::HostThreadCheck* check = p.threadCheck;
+  if (!check || !check->isMainThread || check->isMainThread(p.host)) return true;
+  return check->isAudioThread && check->isAudioThread(p.host);
 }
 
 }  // namespace plomir

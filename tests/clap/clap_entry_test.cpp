@@ -122,6 +122,18 @@ TEST_F(ClapActivation, MainThreadCallsRefusedOffIt) {
   plugin->deactivate(plugin);
 }
 
+// Qtractor's thread check says "audio thread" to every caller while its
+// engine processes, its main thread included.
+TEST_F(ClapActivation, MainThreadCallsTakenWhileTheHostSaysItsEngineRuns) {
+  host.mainThread = false;
+  host.audioThread = true;
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
+  OutStream out;
+  EXPECT_TRUE(state->save(plugin, &out.stream));
+  EXPECT_EQ(out.bytes.size(), 260u);
+  plugin->deactivate(plugin);
+}
+
 TEST_F(ClapActivation, PortsStereoOrMono) {
   const auto* ports = pluginExtension<clap::PluginAudioPorts>(plugin, clap::kExtAudioPorts);
   const auto* configs = pluginExtension<clap::PluginAudioPortsConfig>(plugin, clap::kExtAudioPortsConfig);
