@@ -16,34 +16,15 @@ for tool in jalv.gtk3 jackd jack_wait Xvfb xdotool xwininfo stdbuf; do
     command -v "$tool" >/dev/null || { echo "lv2-editor-check: $tool is missing" >&2; exit 2; }
 done
 
-fail() {
-    echo "lv2-editor-check: $*" >&2
-    exit 1
-}
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME=$work/home
-mkdir -p "$HOME/.lv2"
-cp -R "$BUNDLE" "$HOME/.lv2/PLOMIR.lv2"
+check_name=lv2-editor-check
+source "$ROOT/scripts/lv2-check-common.sh"
 
 display=:$((200 + $$ % 500))
 Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-server=plomir-lv2-editor-$$
-export JACK_DEFAULT_SERVER=$server
-jackd -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+start_jack plomir-lv2-editor-$$
 
 # Motion Depth 0: the Strain meter then rests where Bend and Force put it.
 # Line-buffered, so its printed values reach the log as they come.

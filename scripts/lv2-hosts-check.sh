@@ -20,23 +20,8 @@ for tool in lv2_validate sordi lv2info jalv jackd jack_metro jack_rec jack_conne
     command -v "$tool" >/dev/null || { echo "lv2-check: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 done
 
-fail() {
-    echo "lv2-check: $*" >&2
-    exit 1
-}
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME=$work/home
-mkdir -p "$HOME/.lv2"
-cp -R "$BUNDLE" "$HOME/.lv2/PLOMIR.lv2"
+check_name=lv2-check
+source "$ROOT/scripts/lv2-check-common.sh"
 installed=$HOME/.lv2/PLOMIR.lv2
 
 echo "lv2-check: lv2_validate"
@@ -54,11 +39,7 @@ for uri in urn:plomir-audio:plomir:26 urn:plomir-audio:plomir-mono:24; do
     echo "${uri%:*}: $ports ports, $presets presets"
 done
 
-server=plomir-lv2-check-$$
-export JACK_DEFAULT_SERVER=$server
-jackd -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+start_jack plomir-lv2-check-$$
 jack_metro -n metro -b 300 -f 440 -A 0.5 -D 60 >/dev/null 2>&1 &
 pids+=($!)
 
