@@ -16,6 +16,7 @@
 -- Environment: PLOMIR_ARDOUR_DIR (the session's folder), PLOMIR_ARDOUR_STEP.
 
 io.stdout:setvbuf("no")
+local bounce_frames = dofile(assert(os.getenv("PLOMIR_ARDOUR_SCRIPTS"), "PLOMIR_ARDOUR_SCRIPTS is not set") .. "/ardour-bounce.lua")
 local folder = assert(os.getenv("PLOMIR_ARDOUR_DIR"), "PLOMIR_ARDOUR_DIR is not set")
 local step = assert(os.getenv("PLOMIR_ARDOUR_STEP"), "PLOMIR_ARDOUR_STEP is not set")
 local seconds = 3
@@ -24,31 +25,8 @@ local uri = "urn:plomir-audio:plomir"
 -- Control inputs in port order: Bend is 0, Fracture 4, Motion Depth 8, Hold Shape 15.
 local kFracture, kMotionDepth, kHoldShape = 4, 8, 15
 
--- Ardour hands a processor's (de)activation to its process thread, at the
--- next cycle; without a cycle between them the two cancel out and the
--- bounce would start in the ringing of the one before.
 local function bounce(track, proc)
-  proc:deactivate()
-  ARDOUR.LuaAPI.usleep(100000)
-  proc:activate()
-  ARDOUR.LuaAPI.usleep(100000)
-  local region = track:bounce_range(0, seconds * rate, ARDOUR.InterThreadInfo(), track:main_outs(), false, "")
-  assert(not region:isnil(), "a bounce failed")
-  local readable = region:to_audioregion():to_readable()
-  local mem = ARDOUR.DSP.DspShm(8192)
-  local channels = {}
-  for c = 0, readable:n_channels() - 1 do
-    local samples = {}
-    local pos = 0
-    repeat
-      local n = readable:read(mem:to_float(0), pos, 8192, c)
-      local d = mem:to_float(0):array()
-      for i = 1, n do samples[pos + i] = d[i] end
-      pos = pos + n
-    until n < 8192
-    channels[c + 1] = samples
-  end
-  return channels
+  return bounce_frames(track, proc, seconds * rate)
 end
 
 local function write_bounce(path, channels)

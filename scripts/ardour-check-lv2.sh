@@ -29,6 +29,6 @@ XML
 
 for step in save reopen; do
     echo "ardour-check-lv2: $step"
-    PLOMIR_ARDOUR_DIR=$HOME/session PLOMIR_ARDOUR_STEP=$step ardour7-lua "$ROOT/scripts/ardour-check-lv2.lua"
+    PLOMIR_ARDOUR_SCRIPTS=$ROOT/scripts PLOMIR_ARDOUR_DIR=$HOME/session PLOMIR_ARDOUR_STEP=$step ardour7-lua "$ROOT/scripts/ardour-check-lv2.lua"
 done
 echo "ardour-check-lv2: passed"

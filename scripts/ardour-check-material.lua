@@ -21,6 +21,7 @@
 -- PLOMIR_ARDOUR_SECONDS (bounce length, default 4).
 
 io.stdout:setvbuf("no")
+local bounce_frames = dofile(assert(os.getenv("PLOMIR_ARDOUR_SCRIPTS"), "PLOMIR_ARDOUR_SCRIPTS is not set") .. "/ardour-bounce.lua")
 local folder = assert(os.getenv("PLOMIR_ARDOUR_DIR"), "PLOMIR_ARDOUR_DIR is not set")
 local seconds = tonumber(os.getenv("PLOMIR_ARDOUR_SECONDS") or "4")
 local rate = 48000
@@ -79,25 +80,7 @@ local function plomir_track(name)
 end
 
 local function bounce(track, proc)
-  proc:deactivate()
-  proc:activate()
-  local region = track:bounce_range(0, seconds * rate, ARDOUR.InterThreadInfo(), track:main_outs(), false, "")
-  assert(not region:isnil(), "a bounce failed")
-  local readable = region:to_audioregion():to_readable()
-  local mem = ARDOUR.DSP.DspShm(8192)
-  local channels = {}
-  for c = 0, readable:n_channels() - 1 do
-    local samples = {}
-    local pos = 0
-    repeat
-      local n = readable:read(mem:to_float(0), pos, 8192, c)
-      local d = mem:to_float(0):array()
-      for i = 1, n do samples[pos + i] = d[i] end
-      pos = pos + n
-    until n < 8192
-    channels[c + 1] = samples
-  end
-  return channels
+  return bounce_frames(track, proc, seconds * rate)
 end
 
 local function difference(a, b)

@@ -56,4 +56,4 @@ mkdir -p "$PRESETS"
 cp "$(dirname "$BUNDLE")"/presets/*.vstpreset "$PRESETS/"
 LD_LIBRARY_PATH=/usr/lib/ardour7 "$SCANNER" -f -q "$HOME/.vst3/PLOMIR.vst3"
 
-PLOMIR_ARDOUR_DIR=$HOME/session ardour7-lua "$ROOT/scripts/ardour-check-material.lua"
+PLOMIR_ARDOUR_SCRIPTS=$ROOT/scripts PLOMIR_ARDOUR_DIR=$HOME/session ardour7-lua "$ROOT/scripts/ardour-check-material.lua"
