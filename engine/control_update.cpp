@@ -80,7 +80,7 @@ inline void clearDeferredFeedback(MaterialEngine& e) {
 
 void update(MaterialEngine& e, bool init, bool gains);
 
-// Power slot 0, 1 or 2 of knob value v, taken again only for other bits.
+// Power slot 0, 1, 2 or 3 of knob value v, taken again only for other bits.
 inline double power(MaterialEngine& e, int slot, double v, bool init) {
   const uint64_t from = std::bit_cast<uint64_t>(v);
   if (init || from != e.powersFrom[slot]) {
@@ -88,10 +88,32 @@ inline double power(MaterialEngine& e, int slot, double v, bool init) {
     if (slot == 0) p = 0.05 * fastExp2(clamp01(v) * 7.321928094887362);
     if (slot == 1) p = 40.0 * fastExp2(clamp01(v) * 5.491853096329675);
     if (slot == 2) p = fastExp2((24.0 * clamp01(v) - 18.0) / kDecibelsPerOctave);
+    if (slot == 3) p = 0.08 * fastExp2(clamp01(v) * 6.643856189774724);
     e.powers[slot] = p;
     e.powersFrom[slot] = from;
   }
   return e.powers[slot];
+}
+
+// The LFO's sine at phase, in [0, 1) but for NaN and what else a stored state
+// brought. Below 1 - 2^-20 turns the quotient fastSin divides for truncates to
+// +0 for sure, so the division can wait for the last turn's few phases.
+inline double lfoSine(double phase) {
+  const double x = 6.283185307179586 * phase;
+  if (phase >= 0.0 && phase < 1.0 - 0x1p-20) return fastSinFromTurns(x, 0.0);
+  return fastSin(x);
+}
+
+inline double damageOf(const ShapeState& shape) {
+  double damage = 0.125 * shape.cells[0];
+  for (int k = 1; k < 8; ++k) damage = damage + 0.125 * shape.cells[k];
+  return damage;
+}
+
+inline bool allZeroBits(const double* v, int n) {
+  uint64_t any = 0;
+  for (int k = 0; k < n; ++k) any |= std::bit_cast<uint64_t>(v[k]);
+  return any == 0;
 }
 
 }  // namespace
@@ -118,8 +140,14 @@ void settleFeedback(MaterialEngine& e) {
 namespace {
 
 void update(MaterialEngine& e, bool init, bool gains) {
-  const double dtc = 32.0 / e.sampleRate;
-  const double a = init ? 1.0 : dtc / (dtc + 0.015);
+  // Two divisions at the head of every chain below, for a rate that hardly
+  // ever changes; the key is the one the settled coefficients keep.
+  if (std::bit_cast<uint64_t>(e.sampleRate) != e.settledFrom[2]) {
+    e.controlStep = 32.0 / e.sampleRate;
+    e.smoothingCoef = e.controlStep / (e.controlStep + 0.015);
+  }
+  const double dtc = e.controlStep;
+  const double a = init ? 1.0 : e.smoothingCoef;
   for (int n = 0; n < 20; ++n) {
     if (n == kParamMix || n == kParamOutput || n == kParamBypass) continue;
     e.smoothed[n] = (e.target[n] - e.smoothed[n]) * a + e.smoothed[n];
@@ -128,11 +156,15 @@ void update(MaterialEngine& e, bool init, bool gains) {
 
   const double rate = power(e, 0, s[kParamMotionRate], init);
   double phase = e.lfoPhase + rate * dtc;
-  phase = phase - static_cast<double>(static_cast<int64_t>(phase));
+  // In [0, 1) the whole part is +0, and taking it away changes nothing.
+  if (!(phase >= 0.0 && phase < 1.0)) phase = phase - static_cast<double>(static_cast<int64_t>(phase));
   e.lfoPhase = phase;
-  const double lfo = fastSin(6.283185307179586 * phase);
+  const double lfo = lfoSine(phase);
 
   ShapeState& shape = e.shape;
+  // Taken on every update, so that an init update keys it even while the
+  // shape is held.
+  const double tau = power(e, 3, s[kParamRepairTime], init);
   if (e.target[kParamHoldShape] < 0.5) {
     const double rest = clampRange(0.32 * s[kParamMotionDepth] * lfo +
                                        (0.3 + 0.7 * s[kParamForce]) * (2.0 * s[kParamBend] - 1.0),
@@ -145,22 +177,36 @@ void update(MaterialEngine& e, bool init, bool gains) {
     const double p = clampRange(shape.bendPosition + v * dtc, -1.0, 1.0);
     shape.bendPosition = p;
 
-    const double tau = 0.08 * fastExp2(clamp01(s[kParamRepairTime]) * 6.643856189774724);
     const double growth = 0.35 + 7.0 * s[kParamFracture];
     const double stress = 0.85 * s[kParamAudioReactivity] * clamp01(2.5 * e.envelope) +
                           0.36 * s[kParamForce] + (s[kParamForce] + 0.4) * magnitude(p);
     const double threshold = 0.25 + 0.95 * (1.0 - s[kParamFracture]);
+    double drive[8];
     for (int k = 0; k < 8; k += 2) {
-      const StereoPair d = clampPair(2.8 * (stress - (threshold + loadPair(&kCellOffsets[k]))), 0.0, 1.0);
-      const StereoPair c = loadPair(&shape.cells[k]);
-      storePair(&shape.cells[k], clampPair((growth * d * dtc + c) - (1.0 - d) * c * dtc / tau, 0.0, 1.0));
+      storePair(&drive[k], clampPair(2.8 * (stress - (threshold + loadPair(&kCellOffsets[k]))), 0.0, 1.0));
     }
+    // Whole cells under no stress stay whole, +0 (a finite growth times +0 is
+    // +0, and so is +0 less +0 over tau); so does their damage. A material
+    // resting below its threshold spends nothing on them.
+    if (allZeroBits(shape.cells, 8) && allZeroBits(drive, 8) && magnitude(growth) < 1e300) {
+      e.damage = 0.0;
+    } else {
+      StereoPair cells[4];
+      for (int k = 0; k < 8; k += 2) {
+        const StereoPair d = loadPair(&drive[k]);
+        const StereoPair c = loadPair(&shape.cells[k]);
+        cells[k / 2] = clampPair((growth * d * dtc + c) - (1.0 - d) * c * dtc / tau, 0.0, 1.0);
+      }
+      double damage = 0.125 * cells[0][0];
+      for (int k = 1; k < 8; ++k) damage = damage + 0.125 * cells[k / 2][k % 2];
+      for (int k = 0; k < 8; k += 2) storePair(&shape.cells[k], cells[k / 2]);
+      e.damage = damage;
+    }
+  } else {
+    e.damage = damageOf(shape);
   }
 
-  double damage = 0.125 * shape.cells[0];
-  for (int k = 1; k < 8; ++k) damage = damage + 0.125 * shape.cells[k];
-  e.damage = damage;
-
+  const double damage = e.damage;
   const double f0 = power(e, 1, s[kParamBodyTune], init);
   const double t60 = 0.06 + 5.94 * (s[kParamResonance] * s[kParamResonance]);
   const double inharmonicity = s[kParamHardness] * s[kParamHardness];

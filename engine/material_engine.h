@@ -54,11 +54,11 @@ struct MaterialEngine {
   // record, matches no sample rate.
   uint64_t settledFrom[3];
   // The powers of two the control update takes of smoothed Motion Rate, Body
-  // Tune and Output (the LFO rate, the base frequency, the output gain) and
-  // the bits they were taken of: the knobs rest far more often than they
-  // move. An update with init set takes them again.
-  uint64_t powersFrom[3];
-  double powers[3];
+  // Tune, Output and Repair Time (the LFO rate, the base frequency, the output
+  // gain, the healing time) and the bits they were taken of: the knobs rest
+  // far more often than they move. An update with init set takes them again.
+  uint64_t powersFrom[4];
+  double powers[4];
   // What the body blend and the fold take from smoothed Force and Texture and
   // from the damage, once per update instead of every frame: a knob glided
   // down to 0 ends on a subnormal, which the CPU multiplies many times slower.
@@ -82,6 +82,10 @@ struct MaterialEngine {
   bool feedbackDeferred;
   double deferredT60;
   double deferredCells[8];
+  // The control period in seconds and the control-rate glide of the knobs,
+  // for the sample rate whose bits settledFrom[2] holds.
+  double controlStep;
+  double smoothingCoef;
   // Every frame through the whole path, even where a frame at rest would
   // leave the same bits with less work: the reference a test holds the
   // resting frames to. Nothing else sets it.

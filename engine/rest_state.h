@@ -25,4 +25,8 @@ bool lowsAtRest(const MaterialEngine& engine);
 // written: anything but +0 makes every slot count again.
 void noteLineWrites(MaterialEngine& engine, __m128 written, int frames);
 
+// The delay glides of frames consecutive frames, exactly as the frames
+// themselves move them.
+void glideDelays(MaterialEngine& engine, int frames);
+
 }  // namespace plomir

@@ -46,14 +46,11 @@ inline double fastLog2(double b) {
   return ((((w / 9.0 + 1.0 / 7.0) * w + 0.2) * w + 1.0 / 3.0) * w + 1.0) * (u * 2.8853900817779268) + e;
 }
 
-inline double fastSin(double x) {
+// fastSin of x once the whole turns q of x / 2pi are known.
+inline double fastSinFromTurns(double x, double q) {
   constexpr double kTwoPi = 6.283185307179586;
   constexpr double kPi = 3.141592653589793;
   constexpr double kHalfPi = 1.5707963267948966;
-  double q = x / kTwoPi;
-  // Truncate toward zero through an integer; from 2^52 on every double is
-  // already whole, and NaN or infinity pass through unchanged.
-  if (q < 4503599627370496.0 && q > -4503599627370496.0) q = static_cast<double>(static_cast<int64_t>(q));
   double r = x - q * kTwoPi;
   if (r > kPi) r = r - kTwoPi;
   if (r < -kPi) r = r + kTwoPi;
@@ -65,6 +62,15 @@ inline double fastSin(double x) {
   const double g = r * r;
   return (((((g * -2.505210838544172e-8 + 2.7557319223985893e-6) * g + -0.0001984126984126984) * g +
              0.008333333333333333) * g + -0.16666666666666666) * g + 1.0) * r;
+}
+
+inline double fastSin(double x) {
+  constexpr double kTwoPi = 6.283185307179586;
+  double q = x / kTwoPi;
+  // Truncate toward zero through an integer; from 2^52 on every double is
+  // already whole, and NaN or infinity pass through unchanged.
+  if (q < 4503599627370496.0 && q > -4503599627370496.0) q = static_cast<double>(static_cast<int64_t>(q));
+  return fastSinFromTurns(x, q);
 }
 
 }  // namespace plomir

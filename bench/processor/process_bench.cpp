@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/processor/bundle_processor.h"
+#include "engine/control_update.h"
 #include "engine/material_engine.h"
 #include "engine/rest_state.h"
 #include "params/param_table.h"
@@ -220,11 +221,10 @@ class MaterialBlocks {
   uint32_t noise_ = 1;
 };
 
-// The frames after the same noise until the path of an engine started as the
-// bundle starts its own is at rest, to run the bundle that long before it is
-// timed at rest.
+// An engine started as the bundle starts its own, fed the same noise in
+// Sample, then silence until its path is at rest; frames is how long that took.
 template <typename Sample>
-int64_t framesUntilRest(int material) {
+plomir::MaterialEngine* restingEngine(int material, int64_t& frames) {
   plomir::MaterialEngine* e = plomir::createMaterialEngine();
   plomir::setSampleRate(*e, 48000.0);
   plomir::resetForProcessing(*e);
@@ -241,14 +241,62 @@ int64_t framesUntilRest(int material) {
     plomir::processFrames(*e, in, y, 32);
   }
   for (auto& frame : in) frame[0] = frame[1] = 0.0;
-  int64_t frames = 0;
+  frames = 0;
   while (!(plomir::bodyAtRest(*e) && plomir::lowsAtRest(*e)) && frames < 600 * 48000) {
     plomir::processFrames(*e, in, y, 32);
     frames += 32;
   }
-  plomir::destroyMaterialEngine(e);
+  return e;
+}
+
+// The frames until that engine is at rest, to run the bundle that long before
+// it is timed at rest.
+template <typename Sample>
+int64_t framesUntilRest(int material) {
+  int64_t frames = 0;
+  plomir::destroyMaterialEngine(restingEngine<Sample>(material, frames));
   return frames;
 }
+
+// A block of frames at rest through the engine alone, or one part of them that
+// no resting frame can skip: the control updates, the delay glides, or the two
+// in turn.
+enum class RestPart { kEngine, kControlUpdates, kGlides, kUpdatesAndGlides };
+
+void RestingPart(benchmark::State& state, RestPart part) {
+  int64_t frames = 0;
+  plomir::MaterialEngine* e = restingEngine<float>(static_cast<int>(state.range(0)), frames);
+  const double in[32][2] = {};
+  plomir::StereoSample y[32];
+  for (auto _ : state) {
+    for (int32 i = 0; i < kBlock; i += 32) {
+      switch (part) {
+        case RestPart::kEngine:
+          plomir::processFrames(*e, in, y, 32);
+          break;
+        case RestPart::kControlUpdates:
+          plomir::restingControlUpdate(*e);
+          break;
+        case RestPart::kGlides:
+          plomir::glideDelays(*e, 32);
+          break;
+        case RestPart::kUpdatesAndGlides:
+          plomir::restingControlUpdate(*e);
+          plomir::glideDelays(*e, 32);
+          break;
+      }
+    }
+    benchmark::DoNotOptimize(y);
+    benchmark::DoNotOptimize(e->currentDelay);
+  }
+  reportPerFrame(state);
+  plomir::destroyMaterialEngine(e);
+}
+
+void RestingEngine(benchmark::State& state) { RestingPart(state, RestPart::kEngine); }
+void RestingControlUpdates(benchmark::State& state) { RestingPart(state, RestPart::kControlUpdates); }
+void RestingGlides(benchmark::State& state) { RestingPart(state, RestPart::kGlides); }
+void RestingUpdatesAndGlides(benchmark::State& state) { RestingPart(state, RestPart::kUpdatesAndGlides); }
 
 // Args: material, 32 or 64 bits, 1 or 2 channels, 1 to time it at rest.
 template <typename Sample>
@@ -361,6 +409,12 @@ BENCHMARK(MaterialProcess)
     ->ArgNames({"material", "bits", "channels", "resting"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {32, 64}, {2, 1}, {0, 1}})
     ->MinTime(0.3);
+// The engine alone at rest, and the parts of a resting frame that cannot be
+// skipped, per material: compare each with the material's playing row above.
+BENCHMARK(RestingEngine)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
+BENCHMARK(RestingControlUpdates)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
+BENCHMARK(RestingGlides)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
+BENCHMARK(RestingUpdatesAndGlides)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
 // Each material without automation, with automation on every parameter and
 // with flat lanes: compare the frame_time of each automated row with the
 // material's row without.
