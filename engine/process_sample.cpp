@@ -386,18 +386,21 @@ inline bool sameStart(const StartState& a, const StartState& b) {
 // The frames of a run of +0 input through a path at rest, the start and the
 // control update of the first already run: what is left of a frame is what
 // can still change a later one. The loops, the lines and the DC blocker stay
-// +0, the fold and the output stages give +0; the delay glides, the Keep Lows
-// state, the write position and the starts of the other frames (envelope,
-// Mix, Output and Bypass glides, sample count) move exactly as the whole
-// frames would move them.
-void restFrames(MaterialEngine& e, int run, bool startsSettled, const double (*levels)[2]) {
+// +0, the fold and the output stages give +0; the delay glides (unless a step
+// of them changes nothing), the Keep Lows state, the write position and the
+// starts of the other frames (envelope, Mix, Output and Bypass glides, sample
+// count) move exactly as the whole frames would move them.
+void restFrames(MaterialEngine& e, int run, bool startsSettled, const double (*levels)[2], StereoSample* out) {
+  // The outputs wait on nothing: stored ahead of the glides, they retire
+  // while the glides' chain starts.
+  for (int j = 0; j < run; ++j) out[j] = StereoSample{0.0, 0.0};
   if ((std::bit_cast<uint64_t>(e.lowState[0]) | std::bit_cast<uint64_t>(e.lowState[1])) != 0) {
     StereoPair lowState = {e.lowState[0], e.lowState[1]};
     for (int j = 0; j < run; ++j) splitLows(e, StereoPair{0.0, 0.0}, lowState);
     e.lowState[0] = lowState[0];
     e.lowState[1] = lowState[1];
   }
-  glideDelays(e, run);
+  if (!glidesHold(e)) glideDelays(e, run);
   e.writeIndex = (e.writeIndex + run) & kLineMask;
   // The later frames of the run run no control update, and their starts map
   // the envelope and the glides as the first frame's start did: where that
@@ -451,8 +454,7 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
       e.sampleCounter = static_cast<int32_t>(counter + 1u);
       // The update may have switched Keep Lows on under a state that is not 0.
       if (lowsAtRest(e)) {
-        restFrames(e, run, startsSettled, levels ? levels + done : nullptr);
-        for (int j = 0; j < run; ++j) out[done + j] = StereoSample{0.0, 0.0};
+        restFrames(e, run, startsSettled, levels ? levels + done : nullptr, out + done);
         done += run;
         continue;
       }

@@ -45,6 +45,18 @@ void noteLineWrites(MaterialEngine& e, __m128 written, int frames) {
   }
 }
 
+bool glidesHold(const MaterialEngine& e) {
+  const StereoPair g = {e.delayGlide, e.delayGlide};
+  StereoMask moved = {0, 0};
+  for (int i = 0; i < 8; ++i) {
+    const StereoPair d = loadPair(e.currentDelay[i]);
+    const StereoPair next = (loadPair(e.targetDelay[i]) - d) * g + d;
+    moved = moved | (reinterpret_cast<StereoMask>(next) ^ reinterpret_cast<StereoMask>(d));
+  }
+  const __m128i bits = reinterpret_cast<__m128i>(moved);
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xFFFF;
+}
+
 // The delay glides of run frames. One named register per line: kept in an
 // array, the glides went through memory and cost twice as much.
 void glideDelays(MaterialEngine& e, int run) {

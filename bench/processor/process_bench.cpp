@@ -223,12 +223,14 @@ class MaterialBlocks {
 
 // An engine started as the bundle starts its own, fed the same noise in
 // Sample, then silence until its path is at rest; frames is how long that took.
+// Motionless, with Motion Depth 0, it rests until the delays have stopped too.
 template <typename Sample>
-plomir::MaterialEngine* restingEngine(int material, int64_t& frames) {
+plomir::MaterialEngine* restingEngine(int material, int64_t& frames, bool motionless = false) {
   plomir::MaterialEngine* e = plomir::createMaterialEngine();
   plomir::setSampleRate(*e, 48000.0);
   plomir::resetForProcessing(*e);
   plomir::setEngineParam(*e, 18, material / 7.0);
+  if (motionless) plomir::setEngineParam(*e, plomir::kParamMotionDepth, 0.0);
   uint32_t noise = 1;
   double in[32][2];
   plomir::StereoSample y[32];
@@ -242,7 +244,8 @@ plomir::MaterialEngine* restingEngine(int material, int64_t& frames) {
   }
   for (auto& frame : in) frame[0] = frame[1] = 0.0;
   frames = 0;
-  while (!(plomir::bodyAtRest(*e) && plomir::lowsAtRest(*e)) && frames < 600 * 48000) {
+  while (!(plomir::bodyAtRest(*e) && plomir::lowsAtRest(*e) && (!motionless || plomir::glidesHold(*e))) &&
+         frames < 600 * 48000) {
     plomir::processFrames(*e, in, y, 32);
     frames += 32;
   }
@@ -261,17 +264,18 @@ int64_t framesUntilRest(int material) {
 // A block of frames at rest through the engine alone, or one part of them that
 // no resting frame can skip: the control updates, the delay glides, or the two
 // in turn.
-enum class RestPart { kEngine, kControlUpdates, kGlides, kUpdatesAndGlides };
+enum class RestPart { kEngine, kMotionless, kControlUpdates, kGlides, kUpdatesAndGlides };
 
 void RestingPart(benchmark::State& state, RestPart part) {
   int64_t frames = 0;
-  plomir::MaterialEngine* e = restingEngine<float>(static_cast<int>(state.range(0)), frames);
+  plomir::MaterialEngine* e = restingEngine<float>(static_cast<int>(state.range(0)), frames, part == RestPart::kMotionless);
   const double in[32][2] = {};
   plomir::StereoSample y[32];
   for (auto _ : state) {
     for (int32 i = 0; i < kBlock; i += 32) {
       switch (part) {
         case RestPart::kEngine:
+        case RestPart::kMotionless:
           plomir::processFrames(*e, in, y, 32);
           break;
         case RestPart::kControlUpdates:
@@ -294,6 +298,7 @@ void RestingPart(benchmark::State& state, RestPart part) {
 }
 
 void RestingEngine(benchmark::State& state) { RestingPart(state, RestPart::kEngine); }
+void RestingMotionless(benchmark::State& state) { RestingPart(state, RestPart::kMotionless); }
 void RestingControlUpdates(benchmark::State& state) { RestingPart(state, RestPart::kControlUpdates); }
 void RestingGlides(benchmark::State& state) { RestingPart(state, RestPart::kGlides); }
 void RestingUpdatesAndGlides(benchmark::State& state) { RestingPart(state, RestPart::kUpdatesAndGlides); }
@@ -409,9 +414,11 @@ BENCHMARK(MaterialProcess)
     ->ArgNames({"material", "bits", "channels", "resting"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {32, 64}, {2, 1}, {0, 1}})
     ->MinTime(0.3);
-// The engine alone at rest, and the parts of a resting frame that cannot be
+// The engine alone at rest, with Motion Depth 0 once its delays have stopped,
+// and the parts of a resting frame that cannot be
 // skipped, per material: compare each with the material's playing row above.
 BENCHMARK(RestingEngine)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
+BENCHMARK(RestingMotionless)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
 BENCHMARK(RestingControlUpdates)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
 BENCHMARK(RestingGlides)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
 BENCHMARK(RestingUpdatesAndGlides)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);

@@ -232,6 +232,47 @@ TEST(ProcessSample, FrameRunsWithLevelsMatchTargetsWrittenEveryFrame) {
   }
 }
 
+// Motion Depth 0: once the spring settles, the targets stand still and each
+// delay stops a few units in the last place short of its target, where the
+// resting frames skip the glides. An impulse after a second of that must
+// find the path exactly as whole frames leave it.
+TEST(ProcessSample, DelaysStoppedShortOfStillTargetsRestAsWholeFramesLeaveThem) {
+  for (int preset : {5, 7}) {
+    EnginePtr whole = withChanges(kMaterialPresets[preset].values, {{kParamMotionDepth, 0.0}});
+    EnginePtr runs = withChanges(kMaterialPresets[preset].values, {{kParamMotionDepth, 0.0}});
+    whole->fullComputation = true;
+    Noise noise(static_cast<uint64_t>(preset) + 5);
+    int64_t frame = 0;
+    int64_t heldAt = -1;
+    while (frame < 60 * 48000 && (heldAt < 0 || frame < heldAt + 48000 + 4800)) {
+      const int length = 25 + static_cast<int>(frame % 13);
+      double in[40][2] = {};
+      for (int k = 0; k < length && frame + k < 24000; ++k) {
+        in[k][0] = noise.bipolar();
+        in[k][1] = noise.bipolar();
+      }
+      if (heldAt >= 0 && frame >= heldAt + 48000 && frame < heldAt + 48000 + length) in[0][0] = 0.5;
+      StereoSample y[2][40];
+      processFrames(*whole, in, y[0], length);
+      processFrames(*runs, in, y[1], length);
+      ASSERT_EQ(std::memcmp(y[0], y[1], sizeof(StereoSample) * static_cast<size_t>(length)), 0)
+          << "preset " << preset << " frame " << frame;
+      if (heldAt < 0 && bodyAtRest(*runs) && glidesHold(*runs)) {
+        heldAt = frame;
+        int stoppedShort = 0;
+        for (int k = 0; k < 8; ++k)
+          for (int c = 0; c < 2; ++c) stoppedShort += runs->currentDelay[k][c] != runs->targetDelay[k][c];
+        EXPECT_GT(stoppedShort, 0) << preset;
+      }
+      frame += length;
+    }
+    EXPECT_GE(heldAt, 0) << preset;
+    settleFeedback(*runs);
+    whole->fullComputation = false;
+    EXPECT_EQ(std::memcmp(whole.get(), runs.get(), sizeof(MaterialEngine)), 0) << preset;
+  }
+}
+
 bool isSubnormal(double v) { return v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min(); }
 bool isSubnormal(float v) { return v != 0.0f && std::fabs(v) < std::numeric_limits<float>::min(); }
 
