@@ -29,6 +29,9 @@ struct LaneCursor {
   // no other lane: its points and ramp wait for the next control update or
   // the block's last frame (see markLazyLanes).
   bool lazy;
+  // A lane of Mix or Output: its points and ramp reach the engine as the
+  // levels of the frames, never splitting a run of frames.
+  bool level;
 };
 
 constexpr int kMaxCursors = kMaxRunnerLanes;
@@ -174,11 +177,12 @@ void takeDuePoints(MaterialEngine& e, ChangeSource& s, LaneCursor& c, int32_t fr
 
 // The engine reads the targets of Mix and Output on every sample, every other
 // target only in its control update, which runs inside the processSample call
-// of every 32nd sample since the last clear. So on most frames only due points
-// and the ramps of Mix and Output need work; every other ramp is written
-// before a control update and on the block's last frame (for publishState and
-// the next block's ramps). The engine sees exactly the values that a write of
-// every ramp on every frame would give it.
+// of every 32nd sample since the last clear. So the lanes of Mix and Output
+// reach the engine as per-frame levels of the runs of frames (see runLevels),
+// and every other ramp is written before a control update and after the
+// block's last frame (for publishState and the next block's ramps). The engine
+// sees exactly the values that a write of every ramp on every frame would give
+// it.
 inline bool readEverySample(int32_t id) {
   return id == static_cast<int32_t>(kParamMix) || id == static_cast<int32_t>(kParamOutput);
 }
@@ -190,27 +194,33 @@ inline bool readEverySample(int32_t id) {
 // take their points in turns, and a preset pick overwrites the targets: a
 // block with either keeps its lanes exact, except for the one preset lane
 // that goes first, before which the waiting points are taken (see
-// applyAllCursors).
+// applyAllCursors). A pick leaves Mix and Output alone, so their lanes ride
+// as levels in every block.
 void markLazyLanes(LaneCursor* cursors, int count) {
   int presets = 0;
   for (int k = 0; k < count; ++k) presets += cursors[k].id == static_cast<int32_t>(kParamMaterialPreset) ? 1 : 0;
   for (int k = 0; k < count; ++k) {
     LaneCursor& c = cursors[k];
-    c.lazy = presets <= 1 && !isSwitch(c.id) && !readEverySample(c.id);
+    c.level = readEverySample(c.id);
+    c.lazy = presets <= 1 && !isSwitch(c.id) && !c.level;
     for (int j = 0; j < count && c.lazy; ++j) c.lazy = j == k || cursors[j].id != c.id;
   }
+}
+
+inline double rampValue(const LaneCursor& c, int32_t frame) {
+  const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
+  return clamp01(c.prevValue + c.rampDelta * t);
 }
 
 inline void writeRamp(MaterialEngine& e, const LaneCursor& c, int32_t frame) {
   // A ramp value between two clamped points needs only the clamp that
   // setEngineParam applies to a continuous parameter.
-  const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
-  e.target[c.id] = clamp01(c.prevValue + c.rampDelta * t);
+  e.target[c.id] = rampValue(c, frame);
 }
 
 struct CursorSchedule {
-  int32_t nextDue;           // the earliest frame at which some point falls due
-  int everySampleCount;      // cursors that ramp Mix or Output, in table order
+  int32_t nextDue;           // the earliest frame at which a point of a lane that is neither lazy nor a level falls due
+  int everySampleCount;      // the level lanes still holding points, in table order
   int8_t everySample[kMaxCursors];
 };
 
@@ -220,8 +230,11 @@ void schedule(const LaneCursor* cursors, int count, CursorSchedule& s) {
   for (int k = 0; k < count; ++k) {
     const LaneCursor& c = cursors[k];
     if (!c.valid) continue;
-    if (!c.lazy && c.nextOffset < s.nextDue) s.nextDue = c.nextOffset;
-    if (c.ramps && readEverySample(c.id)) s.everySample[s.everySampleCount++] = static_cast<int8_t>(k);
+    if (c.level) {
+      s.everySample[s.everySampleCount++] = static_cast<int8_t>(k);
+    } else if (!c.lazy && c.nextOffset < s.nextDue) {
+      s.nextDue = c.nextOffset;
+    }
   }
 }
 
@@ -233,10 +246,10 @@ struct CursorSet {
   bool rampShape;
 };
 
-// Every cursor in table order: due points first, then the ramp value. A pick
-// due at frame follows the points the lazy lanes would have taken before it.
-// Lazy lanes wait unless lazyToo is set: a control update or the block's last
-// frame.
+// Every cursor but the levels in table order: due points first, then the ramp
+// value. A pick due at frame follows the points the lazy lanes would have
+// taken before it. Lazy lanes wait unless lazyToo is set: a control update or
+// the block's last frame.
 void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool lazyToo, CursorSchedule& s) {
   if (set.count > 0 && set.cursors[0].id == static_cast<int32_t>(kParamMaterialPreset) && set.cursors[0].valid &&
       frame >= set.cursors[0].nextOffset && frame > 0) {
@@ -247,7 +260,7 @@ void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, boo
   }
   for (int k = 0; k < set.count; ++k) {
     LaneCursor& c = set.cursors[k];
-    if (!c.valid || (c.lazy && !lazyToo)) continue;
+    if (!c.valid || c.level || (c.lazy && !lazyToo)) continue;
     if (frame >= c.nextOffset) {
       takeDuePoints(e, *set.source, c, frame, set.rampShape);
     } else if (c.ramps) {
@@ -258,11 +271,7 @@ void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, boo
 }
 
 inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool allRamps, CursorSchedule& s) {
-  if (allRamps || frame >= s.nextDue) {
-    applyAllCursors(e, set, frame, allRamps, s);
-    return;
-  }
-  for (int k = 0; k < s.everySampleCount; ++k) writeRamp(e, set.cursors[s.everySample[k]], frame);
+  if (allRamps || frame >= s.nextDue) applyAllCursors(e, set, frame, allRamps, s);
 }
 
 // clamp01 of both lanes, NaN to 0.
@@ -271,28 +280,121 @@ inline StereoPair clampPair01(StereoPair x) {
   return pairSelect(x > 1.0, StereoPair{1.0, 1.0}, x);
 }
 
-// The Mix and Output targets of the frames of a run from start on, the ramps
-// of the two written in table order as applyCursors would write them; the
-// first frame's are in the engine already.
+// clamp01 of a finite pair: max(+0, x) keeps -0 as clamp01 does, since
+// maxpd gives its second operand unless the first is greater.
+inline StereoPair clampFinitePair01(StereoPair x) {
+  const __m128d low = _mm_max_pd(_mm_setzero_pd(), reinterpret_cast<__m128d>(x));
+  return reinterpret_cast<StereoPair>(_mm_min_pd(_mm_set1_pd(1.0), low));
+}
+
+// Frames from to to - 1 of a run with the ramps' offset spans at frame from
+// in at; with kInside every span lies strictly between 0 and the ramp's, so
+// that its quotient, correctly rounded, is in (0, 1) and clamp01 keeps it.
+template <bool kInside>
+void rampFrames(StereoPair at, StereoPair span, StereoPair prev, StereoPair delta, StereoMask ramped,
+                StereoPair hold, int32_t from, int32_t to, double (*levels)[2]) {
+  for (int32_t k = from; k < to; ++k) {
+    StereoPair t = at / span;
+    if constexpr (!kInside) t = clampPair01(t);
+    // Finite: prev and delta are of clamped points, t is in [0, 1].
+    storePair(levels[k], pairSelect(ramped, clampFinitePair01(prev + delta * t), hold));
+    // Whole numbers below 2^53: exactly the next frame's offsetSpan.
+    at = at + 1.0;
+  }
+}
+
+// The frames of a run from start + from to start + to - 1, in which no level
+// lane has a point due: each column holds its value or follows the ramp of
+// its last ramping lane in table order, which writes on every frame after
+// the others. Both columns of a frame in the lanes of one register, each
+// what rampValue computes.
+void segmentLevels(const LaneCursor* const (&ramp)[2], const double (&held)[2], int32_t start, int32_t from,
+                   int32_t to, double (*levels)[2]) {
+  StereoPair at = {0.0, 0.0};
+  StereoPair span = {1.0, 1.0};
+  StereoPair prev = {0.0, 0.0};
+  StereoPair delta = {0.0, 0.0};
+  StereoMask ramped = {0, 0};
+  bool inside = true;
+  for (int column = 0; column < 2; ++column) {
+    const LaneCursor* c = ramp[column];
+    if (!c) continue;
+    at[column] = offsetSpan(c->prevOffset, start + from);
+    span[column] = c->rampSpan;
+    prev[column] = c->prevValue;
+    delta[column] = c->rampDelta;
+    ramped[column] = -1;
+    inside = inside && at[column] > 0.0 && offsetSpan(c->prevOffset, start + to - 1) < c->rampSpan;
+  }
+  const StereoPair hold = {held[0], held[1]};
+  if (inside) {
+    rampFrames<true>(at, span, prev, delta, ramped, hold, from, to, levels);
+  } else {
+    rampFrames<false>(at, span, prev, delta, ramped, hold, from, to, levels);
+  }
+}
+
+// The Mix and Output targets of the frames of a run from start on, as the
+// level lanes would leave them frame by frame: in table order, each lane's
+// due points (taken here) and then its ramp value, so that of two lanes of
+// one id the later writes last; a frame no lane writes keeps the frame
+// before's.
 void runLevels(const MaterialEngine& e, const CursorSet& set, const CursorSchedule& plan, int32_t start,
                int32_t run, double (*levels)[2]) {
-  for (int32_t k = 0; k < run; ++k) {
-    levels[k][0] = e.target[kParamMix];
-    levels[k][1] = e.target[kParamOutput];
-  }
-  // Lane by lane in table order, so that of two lanes of one id the later
-  // writes last, as on every frame; two frames in the lanes of one register,
-  // each computing what writeRamp would.
-  for (int n = 0; n < plan.everySampleCount; ++n) {
-    const LaneCursor& c = set.cursors[plan.everySample[n]];
-    const int column = c.id == static_cast<int32_t>(kParamMix) ? 0 : 1;
-    for (int32_t k = 1; k < run; k += 2) {
-      const StereoPair span = {offsetSpan(c.prevOffset, start + k), offsetSpan(c.prevOffset, start + k + 1)};
-      const StereoPair t = clampPair01(span / c.rampSpan);
-      const StereoPair v = clampPair01(c.prevValue + c.rampDelta * t);
-      levels[k][column] = v[0];
-      if (k + 1 < run) levels[k + 1][column] = v[1];
+  double held[2] = {e.target[kParamMix], e.target[kParamOutput]};
+  int32_t k = 0;
+  while (k < run) {
+    const int32_t frame = start + k;
+    bool due = false;
+    int32_t until = run;
+    for (int n = 0; n < plan.everySampleCount; ++n) {
+      const LaneCursor& c = set.cursors[plan.everySample[n]];
+      if (!c.valid) continue;
+      if (frame >= c.nextOffset) {
+        due = true;
+      } else if (c.nextOffset - start < until) {
+        // frame < nextOffset, so the difference is positive and fits.
+        until = c.nextOffset - start;
+      }
     }
+    if (due) {
+      for (int n = 0; n < plan.everySampleCount; ++n) {
+        LaneCursor& c = set.cursors[plan.everySample[n]];
+        if (!c.valid) continue;
+        const int column = c.id == static_cast<int32_t>(kParamMix) ? 0 : 1;
+        if (frame < c.nextOffset) {
+          if (c.ramps) held[column] = rampValue(c, frame);
+          continue;
+        }
+        // As takeDuePoints hands them to setEngineParam.
+        while (frame >= c.nextOffset) {
+          held[column] = snapParamValue(static_cast<uint32_t>(c.id), c.nextValue);
+          c.prevValue = c.nextValue;
+          c.prevOffset = c.nextOffset;
+          c.pointIndex += 1;
+          c.valid = takeNextPoint(*set.source, c);
+          if (!c.valid) break;
+        }
+        prepareRamp(c, set.rampShape);
+        if (c.ramps) {
+          const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
+          held[column] = snapParamValue(static_cast<uint32_t>(c.id), c.prevValue + c.rampDelta * t);
+        }
+      }
+      levels[k][0] = held[0];
+      levels[k][1] = held[1];
+      k += 1;
+      continue;
+    }
+    const LaneCursor* ramp[2] = {nullptr, nullptr};
+    for (int n = 0; n < plan.everySampleCount; ++n) {
+      const LaneCursor& c = set.cursors[plan.everySample[n]];
+      if (c.valid && c.ramps) ramp[c.id == static_cast<int32_t>(kParamMix) ? 0 : 1] = &c;
+    }
+    segmentLevels(ramp, held, start, k, until, levels);
+    held[0] = levels[until - 1][0];
+    held[1] = levels[until - 1][1];
+    k = until;
   }
 }
 
@@ -338,20 +440,23 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
     }
   };
 
+  // Whether the last frame started a run, and so had every lane applied
+  // before it.
+  bool lastApplied = false;
   int32_t i = 0;
   while (i < frames) {
     const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
     if (cursorCount > 0) applyCursors(e, set, i, (counter & 31u) == 0u || i == last, plan);
+    lastApplied = i == last;
     // Frames go through the engine together for as long as nothing has to
     // reach the engine between them.
     int32_t run = frames - i < kMaxRun ? frames - i : kMaxRun;
     if (cursorCount > 0) {
-      // Up to the next due point, the block's last frame or the next control
-      // update, whichever comes first, and at least the one frame.
+      // Up to the next due point or the next control update, whichever comes
+      // first, and at least the one frame.
       const int32_t untilUpdate = 32 - static_cast<int32_t>(counter & 31u);
       if (untilUpdate < run) run = untilUpdate;
       if (plan.nextDue - i < run) run = plan.nextDue - i;
-      if (last - i < run) run = last - i;
       if (run < 1) run = 1;
     }
     double x[kMaxRun][2];
@@ -367,6 +472,11 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
     for (int32_t k = 0; k < run; ++k) output(i + k, y[k]);
     i += run;
   }
+  // Inside a run the last frame read none of the targets the lanes still owe
+  // it: no point of a lane that splits runs fell due there and it ran no
+  // control update; what the lazy lanes and the ramps of the others write at
+  // it now is what they would have written before it.
+  if (cursorCount > 0 && !lastApplied) applyAllCursors(e, set, last, true, plan);
   return silence;
 }
 
