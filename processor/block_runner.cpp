@@ -194,7 +194,7 @@ inline bool readEverySample(int32_t id) {
 // take their points in turns, and a preset pick overwrites the targets: a
 // block with either keeps its lanes exact, except for the one preset lane
 // that goes first, before which the waiting points are taken (see
-// applyAllCursors). A pick leaves Mix and Output alone, so their lanes ride
+// applySplitLanes). A pick leaves Mix and Output alone, so their lanes ride
 // as levels in every block.
 void markLazyLanes(LaneCursor* cursors, int count) {
   int presets = 0;
@@ -218,24 +218,42 @@ inline void writeRamp(MaterialEngine& e, const LaneCursor& c, int32_t frame) {
   e.target[c.id] = rampValue(c, frame);
 }
 
+// The lanes of a block by how they reach the engine, each list in table
+// order.
 struct CursorSchedule {
-  int32_t nextDue;           // the earliest frame at which a point of a lane that is neither lazy nor a level falls due
-  int everySampleCount;      // the level lanes still holding points, in table order
-  int8_t everySample[kMaxCursors];
+  int32_t nextDue;  // the earliest frame at which a point of a lane that splits runs falls due
+  int levelCount;   // Mix and Output lanes
+  int lazyCount;
+  int splitCount;   // the others: switches, picks, lanes sharing an id
+  int8_t level[kMaxCursors];
+  int8_t lazy[kMaxCursors];
+  int8_t split[kMaxCursors];
 };
 
-void schedule(const LaneCursor* cursors, int count, CursorSchedule& s) {
+void refreshDue(const LaneCursor* cursors, CursorSchedule& s) {
   s.nextDue = 0x7FFFFFFF;
-  s.everySampleCount = 0;
+  for (int n = 0; n < s.splitCount; ++n) {
+    const LaneCursor& c = cursors[s.split[n]];
+    if (c.valid && c.nextOffset < s.nextDue) s.nextDue = c.nextOffset;
+  }
+}
+
+void schedule(const LaneCursor* cursors, int count, CursorSchedule& s) {
+  s.levelCount = 0;
+  s.lazyCount = 0;
+  s.splitCount = 0;
   for (int k = 0; k < count; ++k) {
     const LaneCursor& c = cursors[k];
     if (!c.valid) continue;
     if (c.level) {
-      s.everySample[s.everySampleCount++] = static_cast<int8_t>(k);
-    } else if (!c.lazy && c.nextOffset < s.nextDue) {
-      s.nextDue = c.nextOffset;
+      s.level[s.levelCount++] = static_cast<int8_t>(k);
+    } else if (c.lazy) {
+      s.lazy[s.lazyCount++] = static_cast<int8_t>(k);
+    } else {
+      s.split[s.splitCount++] = static_cast<int8_t>(k);
     }
   }
+  refreshDue(cursors, s);
 }
 
 // The cursors of one block, with what they are read from.
@@ -246,32 +264,70 @@ struct CursorSet {
   bool rampShape;
 };
 
-// Every cursor but the levels in table order: due points first, then the ramp
-// value. A pick due at frame follows the points the lazy lanes would have
-// taken before it. Lazy lanes wait unless lazyToo is set: a control update or
-// the block's last frame.
-void applyAllCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool lazyToo, CursorSchedule& s) {
-  if (set.count > 0 && set.cursors[0].id == static_cast<int32_t>(kParamMaterialPreset) && set.cursors[0].valid &&
-      frame >= set.cursors[0].nextOffset && frame > 0) {
-    for (int k = 1; k < set.count; ++k) {
-      LaneCursor& c = set.cursors[k];
-      if (c.lazy && c.valid && frame - 1 >= c.nextOffset) takeDuePoints(e, *set.source, c, frame - 1, set.rampShape);
+// What takeDuePoints leaves in the target of a lazy lane with a point due at
+// frame. Lazy lanes are continuous, so setEngineParam stores the clamp01 of
+// what it is handed; only the last point and the ramp after it can count.
+double takeLazyPoints(ChangeSource& s, LaneCursor& c, int32_t frame, bool rampShape) {
+  double v = 0.0;
+  do {
+    v = c.nextValue;
+    c.prevValue = c.nextValue;
+    c.prevOffset = c.nextOffset;
+    c.pointIndex += 1;
+    c.valid = takeNextPoint(s, c);
+  } while (c.valid && frame >= c.nextOffset);
+  prepareRamp(c, rampShape);
+  if (c.ramps) {
+    const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
+    v = c.prevValue + c.rampDelta * t;
+  }
+  return clamp01(v);
+}
+
+// The lazy lanes at a control update or the block's last frame. Their ids are
+// theirs alone, so their order among the other lanes does not matter, but for
+// a pick, which goes first.
+void applyLazy(MaterialEngine& e, const CursorSet& set, const CursorSchedule& plan, int32_t frame) {
+  for (int n = 0; n < plan.lazyCount; ++n) {
+    LaneCursor& c = set.cursors[plan.lazy[n]];
+    if (!c.valid) continue;
+    if (frame >= c.nextOffset) {
+      e.target[c.id] = takeLazyPoints(*set.source, c, frame, set.rampShape);
+    } else if (c.ramps) {
+      writeRamp(e, c, frame);
     }
   }
-  for (int k = 0; k < set.count; ++k) {
-    LaneCursor& c = set.cursors[k];
-    if (!c.valid || c.level || (c.lazy && !lazyToo)) continue;
+}
+
+// The lanes that split runs, in table order: due points first, then the ramp
+// value. A pick due at frame follows the points the lazy lanes would have
+// taken before it.
+void applySplitLanes(MaterialEngine& e, const CursorSet& set, int32_t frame, CursorSchedule& s) {
+  if (set.count > 0 && set.cursors[0].id == static_cast<int32_t>(kParamMaterialPreset) && set.cursors[0].valid &&
+      frame >= set.cursors[0].nextOffset && frame > 0) {
+    for (int n = 0; n < s.lazyCount; ++n) {
+      LaneCursor& c = set.cursors[s.lazy[n]];
+      if (c.valid && frame - 1 >= c.nextOffset) takeDuePoints(e, *set.source, c, frame - 1, set.rampShape);
+    }
+  }
+  for (int n = 0; n < s.splitCount; ++n) {
+    LaneCursor& c = set.cursors[s.split[n]];
+    if (!c.valid) continue;
     if (frame >= c.nextOffset) {
       takeDuePoints(e, *set.source, c, frame, set.rampShape);
     } else if (c.ramps) {
       writeRamp(e, c, frame);
     }
   }
-  schedule(set.cursors, set.count, s);
+  refreshDue(set.cursors, s);
 }
 
-inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool allRamps, CursorSchedule& s) {
-  if (allRamps || frame >= s.nextDue) applyAllCursors(e, set, frame, allRamps, s);
+// Every lane but the levels before the frame at a run's start: the lanes that
+// split runs, then the lazy lanes where they are due (lazyToo: a control
+// update or the block's last frame).
+inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool lazyToo, CursorSchedule& s) {
+  if (lazyToo || frame >= s.nextDue) applySplitLanes(e, set, frame, s);
+  if (lazyToo) applyLazy(e, set, s, frame);
 }
 
 // clamp01 of both lanes, NaN to 0.
@@ -347,8 +403,8 @@ void runLevels(const MaterialEngine& e, const CursorSet& set, const CursorSchedu
     const int32_t frame = start + k;
     bool due = false;
     int32_t until = run;
-    for (int n = 0; n < plan.everySampleCount; ++n) {
-      const LaneCursor& c = set.cursors[plan.everySample[n]];
+    for (int n = 0; n < plan.levelCount; ++n) {
+      const LaneCursor& c = set.cursors[plan.level[n]];
       if (!c.valid) continue;
       if (frame >= c.nextOffset) {
         due = true;
@@ -358,8 +414,8 @@ void runLevels(const MaterialEngine& e, const CursorSet& set, const CursorSchedu
       }
     }
     if (due) {
-      for (int n = 0; n < plan.everySampleCount; ++n) {
-        LaneCursor& c = set.cursors[plan.everySample[n]];
+      for (int n = 0; n < plan.levelCount; ++n) {
+        LaneCursor& c = set.cursors[plan.level[n]];
         if (!c.valid) continue;
         const int column = c.id == static_cast<int32_t>(kParamMix) ? 0 : 1;
         if (frame < c.nextOffset) {
@@ -387,8 +443,8 @@ void runLevels(const MaterialEngine& e, const CursorSet& set, const CursorSchedu
       continue;
     }
     const LaneCursor* ramp[2] = {nullptr, nullptr};
-    for (int n = 0; n < plan.everySampleCount; ++n) {
-      const LaneCursor& c = set.cursors[plan.everySample[n]];
+    for (int n = 0; n < plan.levelCount; ++n) {
+      const LaneCursor& c = set.cursors[plan.level[n]];
       if (c.valid && c.ramps) ramp[c.id == static_cast<int32_t>(kParamMix) ? 0 : 1] = &c;
     }
     segmentLevels(ramp, held, start, k, until, levels);
@@ -462,7 +518,7 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
     double x[kMaxRun][2];
     for (int32_t k = 0; k < run; ++k) input(i + k, x[k]);
     StereoSample y[kMaxRun];
-    if (cursorCount > 0 && plan.everySampleCount > 0) {
+    if (cursorCount > 0 && plan.levelCount > 0) {
       double levels[kMaxRun][2];
       runLevels(e, set, plan, i, run, levels);
       processFrames(e, x, y, run, levels);
@@ -476,7 +532,7 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
   // it: no point of a lane that splits runs fell due there and it ran no
   // control update; what the lazy lanes and the ramps of the others write at
   // it now is what they would have written before it.
-  if (cursorCount > 0 && !lastApplied) applyAllCursors(e, set, last, true, plan);
+  if (cursorCount > 0 && !lastApplied) applyCursors(e, set, last, true, plan);
   return silence;
 }
 
