@@ -330,33 +330,11 @@ inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame,
   if (lazyToo) applyLazy(e, set, s, frame);
 }
 
-// clamp01 of both lanes, NaN to 0.
-inline StereoPair clampPair01(StereoPair x) {
-  x = pairSelect(x >= 0.0, x, StereoPair{0.0, 0.0});
-  return pairSelect(x > 1.0, StereoPair{1.0, 1.0}, x);
-}
-
 // clamp01 of a finite pair: max(+0, x) keeps -0 as clamp01 does, since
 // maxpd gives its second operand unless the first is greater.
 inline StereoPair clampFinitePair01(StereoPair x) {
   const __m128d low = _mm_max_pd(_mm_setzero_pd(), reinterpret_cast<__m128d>(x));
   return reinterpret_cast<StereoPair>(_mm_min_pd(_mm_set1_pd(1.0), low));
-}
-
-// Frames from to to - 1 of a run with the ramps' offset spans at frame from
-// in at; with kInside every span lies strictly between 0 and the ramp's, so
-// that its quotient, correctly rounded, is in (0, 1) and clamp01 keeps it.
-template <bool kInside>
-void rampFrames(StereoPair at, StereoPair span, StereoPair prev, StereoPair delta, StereoMask ramped,
-                StereoPair hold, int32_t from, int32_t to, double (*levels)[2]) {
-  for (int32_t k = from; k < to; ++k) {
-    StereoPair t = at / span;
-    if constexpr (!kInside) t = clampPair01(t);
-    // Finite: prev and delta are of clamped points, t is in [0, 1].
-    storePair(levels[k], pairSelect(ramped, clampFinitePair01(prev + delta * t), hold));
-    // Whole numbers below 2^53: exactly the next frame's offsetSpan.
-    at = at + 1.0;
-  }
 }
 
 // The frames of a run from start + from to start + to - 1, in which no level
@@ -371,7 +349,6 @@ void segmentLevels(const LaneCursor* const (&ramp)[2], const double (&held)[2], 
   StereoPair prev = {0.0, 0.0};
   StereoPair delta = {0.0, 0.0};
   StereoMask ramped = {0, 0};
-  bool inside = true;
   for (int column = 0; column < 2; ++column) {
     const LaneCursor* c = ramp[column];
     if (!c) continue;
@@ -380,13 +357,17 @@ void segmentLevels(const LaneCursor* const (&ramp)[2], const double (&held)[2], 
     prev[column] = c->prevValue;
     delta[column] = c->rampDelta;
     ramped[column] = -1;
-    inside = inside && at[column] > 0.0 && offsetSpan(c->prevOffset, start + to - 1) < c->rampSpan;
   }
   const StereoPair hold = {held[0], held[1]};
-  if (inside) {
-    rampFrames<true>(at, span, prev, delta, ramped, hold, from, to, levels);
-  } else {
-    rampFrames<false>(at, span, prev, delta, ramped, hold, from, to, levels);
+  for (int32_t k = from; k < to; ++k) {
+    // A ramp's point lies before the segment (taken at an earlier frame) and
+    // its next one after it, so each span is strictly between 0 and the
+    // ramp's, whose quotient, correctly rounded, lies in (0, 1): clamp01
+    // keeps it. What follows is finite, from clamped points.
+    const StereoPair t = at / span;
+    storePair(levels[k], pairSelect(ramped, clampFinitePair01(prev + delta * t), hold));
+    // Whole numbers below 2^53: exactly the next frame's offsetSpan.
+    at = at + 1.0;
   }
 }
 

@@ -1,0 +1,281 @@
+// The block runner against a literal frame-by-frame rendition of its rules,
+// written here: on every frame every lane in order (the first pick lane
+// first) hands its due points and then its ramp value to setEngineParam, and
+// one processSample call renders the frame. The runner takes lanes in runs of
+// frames, computes Mix and Output levels ahead and leaves most other targets
+// to the next control update; every output bit, the silence bits, the meters,
+// the whole engine record and the stored state must come out the same.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/control_update.h"
+#include "engine/material_engine.h"
+#include "module/numerics.h"
+#include "params/param_table.h"
+#include "params/state_chunk.h"
+#include "processor/block_runner.h"
+#include "processor/plugin_core.h"
+
+namespace plomir::test {
+namespace {
+
+struct LanePoint {
+  int32_t frame;
+  double value;
+};
+
+struct Lane {
+  uint32_t id;
+  std::vector<LanePoint> points;
+  bool refused = false;  // lane() answers false
+  int32_t endsAt = -1;   // point() answers false from this index on
+};
+
+class Lanes final : public ChangeSource {
+ public:
+  explicit Lanes(const std::vector<Lane>& list) : lanes_(list) {}
+
+  int32_t laneCount() override { return static_cast<int32_t>(lanes_.size()); }
+  bool lane(int32_t index, uint32_t& id, int32_t& pointCount) override {
+    const Lane& l = lanes_[static_cast<size_t>(index)];
+    id = l.id;
+    pointCount = static_cast<int32_t>(l.points.size());
+    return !l.refused;
+  }
+  bool point(int32_t index, int32_t k, int32_t& frame, double& value) override {
+    const Lane& l = lanes_[static_cast<size_t>(index)];
+    if (l.endsAt >= 0 && k >= l.endsAt) return false;
+    frame = l.points[static_cast<size_t>(k)].frame;
+    value = l.points[static_cast<size_t>(k)].value;
+    return true;
+  }
+
+ private:
+  const std::vector<Lane>& lanes_;
+};
+
+// One lane of the reference: its usable points, clamped, in lane order.
+struct Track {
+  uint32_t id;
+  std::vector<LanePoint> points;
+  size_t next = 0;
+  int32_t prevOffset = -1;
+  double prevValue = 0.0;
+};
+
+std::vector<Track> tracksOf(const std::vector<Lane>& lanes, const MaterialEngine& e) {
+  std::vector<Track> tracks;
+  for (const Lane& l : lanes) {
+    if (l.refused || l.id >= kEditableParamCount || l.points.empty() || tracks.size() == kMaxRunnerLanes) continue;
+    Track t{l.id, {}, 0, -1, e.target[l.id]};
+    const size_t end = l.endsAt >= 0 ? static_cast<size_t>(l.endsAt) : l.points.size();
+    for (size_t k = 0; k < end && k < l.points.size(); ++k) {
+      const double v = l.points[k].value;
+      if (v < 1e300 && v > -1e300) t.points.push_back({l.points[k].frame, clamp01(v)});
+    }
+    tracks.push_back(t);
+  }
+  for (size_t k = 1; k < tracks.size(); ++k) {
+    if (tracks[k].id != kParamMaterialPreset) continue;
+    const Track pick = tracks[k];
+    tracks.erase(tracks.begin() + static_cast<long>(k));
+    tracks.insert(tracks.begin(), pick);
+    break;
+  }
+  return tracks;
+}
+
+template <typename Sample>
+struct Buffers {
+  std::vector<Sample> in[2];
+  std::vector<Sample> out[2];
+};
+
+// The reference block: returns the silence bits as runBlock reports them.
+template <typename Sample>
+uint64_t referenceBlock(PluginCore& core, const std::vector<Lane>& lanes, PointShape shape, Buffers<Sample>& b,
+                        int32_t frames, int32_t inChannels, int32_t outChannels) {
+  MaterialEngine& e = *core.engine;
+  std::vector<Track> tracks = tracksOf(lanes, e);
+  uint64_t silence = (outChannels >= 1 ? 1u : 0u) | (outChannels >= 2 ? 2u : 0u);
+  for (int32_t i = 0; i < frames; ++i) {
+    for (Track& t : tracks) {
+      while (t.next < t.points.size() && i >= t.points[t.next].frame) {
+        setEngineParam(e, t.id, t.points[t.next].value);
+        t.prevValue = t.points[t.next].value;
+        t.prevOffset = t.points[t.next].frame;
+        ++t.next;
+      }
+      const bool isSwitch = t.id >= kParamHoldShape && t.id <= kParamMaterialPreset;
+      if (shape == PointShape::kRampFromPrevious && !isSwitch && t.next < t.points.size() &&
+          t.prevOffset < t.points[t.next].frame) {
+        const double span = static_cast<double>(t.points[t.next].frame) - static_cast<double>(t.prevOffset);
+        const double u = clamp01((static_cast<double>(i) - static_cast<double>(t.prevOffset)) / span);
+        setEngineParam(e, t.id, t.prevValue + (t.points[t.next].value - t.prevValue) * u);
+      }
+    }
+    const size_t at = static_cast<size_t>(i);
+    const double l = static_cast<double>(b.in[0][at]);
+    const double r = inChannels == 2 ? static_cast<double>(b.in[1][at]) : l;
+    const StereoSample y = processSample(e, l, r);
+    if (outChannels == 1) {
+      const double v = (y.left + y.right) / 2.0;
+      b.out[0][at] = static_cast<Sample>(v);
+      if (v != 0.0) silence &= ~uint64_t(1);
+    } else {
+      b.out[0][at] = static_cast<Sample>(y.left);
+      b.out[1][at] = static_cast<Sample>(y.right);
+      if (y.left != 0.0) silence &= ~uint64_t(1);
+      if (y.right != 0.0) silence &= ~uint64_t(2);
+    }
+  }
+  publishState(core);
+  return silence;
+}
+
+struct Rng {
+  uint32_t state;
+  int32_t next(uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int32_t>((state >> 8) % n);
+  }
+};
+
+// Every parameter automated as hosts do and as they should not: ramps of a
+// few points at random frames, before and beyond the block too and out of
+// order, values outside the range and not usable, switches and picks at
+// random frames, a second lane for one id, a second pick lane, lanes that are
+// refused or end early, all in a random order.
+std::vector<Lane> randomLanes(Rng& rng, int32_t frames) {
+  std::vector<Lane> lanes;
+  auto frameIn = [&rng, frames]() {
+    const int32_t r = rng.next(32);
+    if (r == 0) return -1 - rng.next(5);
+    if (r == 1) return frames + rng.next(60);
+    return rng.next(static_cast<uint32_t>(frames));
+  };
+  auto value = [&rng](uint32_t id) {
+    if (id == kParamMaterialPreset) return rng.next(8) / 7.0;
+    if (id >= kParamHoldShape && id <= kParamBypass) return static_cast<double>(rng.next(2));
+    const int32_t r = rng.next(64);
+    if (r == 0) return std::numeric_limits<double>::quiet_NaN();
+    if (r == 1) return 1e300;
+    return rng.next(1401) / 1000.0 - 0.2;
+  };
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) {
+    if (rng.next(8) == 0) continue;
+    Lane l{id, {}};
+    const int32_t count = 1 + rng.next(id >= kParamHoldShape && id <= kParamMaterialPreset ? 2 : 5);
+    for (int32_t k = 0; k < count; ++k) l.points.push_back({frameIn(), value(id)});
+    if (rng.next(6) != 0) {
+      std::sort(l.points.begin(), l.points.end(), [](const LanePoint& a, const LanePoint& b) { return a.frame < b.frame; });
+    }
+    lanes.push_back(l);
+  }
+  if (rng.next(3) == 0) {
+    const uint32_t id = rng.next(2) == 0 ? kParamMix + static_cast<uint32_t>(rng.next(2)) : static_cast<uint32_t>(rng.next(20));
+    lanes.push_back({id, {{frameIn(), value(id)}, {frameIn(), value(id)}}});
+  }
+  if (rng.next(5) == 0) lanes.push_back({kParamMaterialPreset, {{frameIn(), value(kParamMaterialPreset)}}});
+  if (rng.next(6) == 0) lanes.push_back({20u + static_cast<uint32_t>(rng.next(3)), {{frameIn(), 0.5}}});
+  if (rng.next(6) == 0) lanes.push_back({static_cast<uint32_t>(rng.next(20)), {{frameIn(), 0.3}}, true});
+  if (rng.next(6) == 0) lanes.push_back({static_cast<uint32_t>(rng.next(20)), {}});
+  if (!lanes.empty() && rng.next(5) == 0) lanes[static_cast<size_t>(rng.next(static_cast<uint32_t>(lanes.size())))].endsAt = 1;
+  for (size_t k = lanes.size(); k > 1; --k) std::swap(lanes[k - 1], lanes[static_cast<size_t>(rng.next(static_cast<uint32_t>(k)))]);
+  return lanes;
+}
+
+struct Core {
+  PluginCore core;
+  Core() {
+    initPluginCore(core);
+    EXPECT_TRUE(ensureEngine(core));
+    setSampleRate(*core.engine, 48000.0);
+    resetForProcessing(*core.engine);
+    core.outputActive = true;
+  }
+  ~Core() { dropEngine(core); }
+};
+
+struct EngineCopy {
+  MaterialEngine* engine = createMaterialEngine();
+  ~EngineCopy() { destroyMaterialEngine(engine); }
+};
+
+template <typename Sample>
+void compareRuns(PointShape shape, uint32_t seed) {
+  Core runner;
+  Core reference;
+  EngineCopy copy;
+  MaterialEngine* settled = copy.engine;
+  ASSERT_NE(settled, nullptr);
+  Rng rng{seed};
+  Buffers<Sample> bRunner;
+  Buffers<Sample> bReference;
+  uint32_t noise = seed;
+  const int32_t fixedSizes[] = {1, 2, 3, 31, 32, 33, 4096, 63, 1, 1, 64, 65};
+  for (int block = 0; block < 160; ++block) {
+    const int32_t frames = block < 12 ? fixedSizes[block] : (rng.next(4) == 0 ? 1 + rng.next(70) : 1 + rng.next(4096));
+    const int32_t inChannels = 1 + rng.next(2);
+    const int32_t outChannels = rng.next(6) == 0 ? 1 : 2;
+    // Silent stretches reach the engine's resting path with the lanes still
+    // playing.
+    const bool silent = (block >= 60 && block < 90) || rng.next(8) == 0;
+    for (int ch = 0; ch < 2; ++ch) {
+      bRunner.in[ch].assign(static_cast<size_t>(frames), Sample(0));
+      bRunner.out[ch].assign(static_cast<size_t>(frames), Sample(-1));
+      bReference.out[ch].assign(static_cast<size_t>(frames), Sample(-1));
+    }
+    for (int ch = 0; ch < inChannels; ++ch) {
+      for (Sample& v : bRunner.in[ch]) {
+        noise = noise * 1664525u + 1013904223u;
+        v = silent ? Sample(0) : static_cast<Sample>((static_cast<double>(noise >> 8) / 8388608.0 - 1.0) * 0.5);
+      }
+    }
+    bReference.in[0] = bRunner.in[0];
+    bReference.in[1] = bRunner.in[1];
+    const std::vector<Lane> lanes = randomLanes(rng, frames);
+
+    Lanes source(lanes);
+    BlockAudio audio{frames, sizeof(Sample) == 8,
+                     {bRunner.in[0].data(), inChannels == 2 ? bRunner.in[1].data() : nullptr}, inChannels,
+                     {bRunner.out[0].data(), bRunner.out[1].data()}, outChannels};
+    const BlockResult r = runBlock(runner.core, audio, &source, shape);
+    const uint64_t silence =
+        referenceBlock(reference.core, lanes, shape, bReference, frames, inChannels, outChannels);
+
+    ASSERT_TRUE(r.rendered);
+    for (int ch = 0; ch < outChannels; ++ch) {
+      ASSERT_EQ(std::memcmp(bRunner.out[ch].data(), bReference.out[ch].data(), sizeof(Sample) * static_cast<size_t>(frames)), 0)
+          << "block " << block << " channel " << ch << " frames " << frames;
+    }
+    const MaterialEngine& e = *reference.core.engine;
+    EXPECT_EQ(r.silence, silence) << block;
+    EXPECT_EQ(std::memcmp(&r.damage, &e.damage, sizeof(double)), 0) << block;
+    const double strain = (e.shape.bendPosition + 1.0) / 2.0;
+    EXPECT_EQ(std::memcmp(&r.strain, &strain, sizeof(double)), 0) << block;
+    // Frames at rest leave the loop gains to the next frame that writes the
+    // lines; settled, a copy of the runner's engine is the reference's.
+    std::memcpy(settled, runner.core.engine, sizeof(MaterialEngine));
+    settleFeedback(*settled);
+    ASSERT_EQ(std::memcmp(settled, reference.core.engine, sizeof(MaterialEngine)), 0) << "block " << block;
+    uint8_t saved[2][kStateChunkSize];
+    saveStateBytes(runner.core, saved[0]);
+    saveStateBytes(reference.core, saved[1]);
+    ASSERT_EQ(std::memcmp(saved[0], saved[1], kStateChunkSize), 0) << block;
+  }
+}
+
+TEST(RunnerDifferentialTest, RampsMatchFrameByFrame64) { compareRuns<double>(PointShape::kRampFromPrevious, 11); }
+TEST(RunnerDifferentialTest, RampsMatchFrameByFrame32) { compareRuns<float>(PointShape::kRampFromPrevious, 12); }
+TEST(RunnerDifferentialTest, StepsMatchFrameByFrame64) { compareRuns<double>(PointShape::kStep, 13); }
+TEST(RunnerDifferentialTest, StepsMatchFrameByFrame32) { compareRuns<float>(PointShape::kStep, 14); }
+
+}  // namespace
+}  // namespace plomir::test
