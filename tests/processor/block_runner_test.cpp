@@ -11,61 +11,10 @@
 #include "engine/material_engine.h"
 #include "params/param_table.h"
 #include "processor/block_runner.h"
+#include "tests/processor/lane_source.h"
 
 namespace plomir::test {
 namespace {
-
-struct LanePoint {
-  int32_t frame;
-  double value;
-};
-
-struct Lane {
-  uint32_t id;
-  std::vector<LanePoint> points;
-};
-
-// Hands out its lanes as given; counts the point reads of lanes it never
-// reported usable.
-class Lanes final : public ChangeSource {
- public:
-  explicit Lanes(std::vector<Lane> list) : lanes_(std::move(list)) {}
-
-  int32_t laneCount() override { return static_cast<int32_t>(lanes_.size()); }
-  bool lane(int32_t index, uint32_t& id, int32_t& pointCount) override {
-    const Lane& l = lanes_[static_cast<size_t>(index)];
-    id = l.id;
-    pointCount = static_cast<int32_t>(l.points.size());
-    reported_.push_back(index);
-    return true;
-  }
-  bool point(int32_t index, int32_t k, int32_t& frame, double& value) override {
-    bool known = false;
-    for (int32_t r : reported_) known = known || r == index;
-    if (!known) ++unreportedReads;
-    const LanePoint& p = lanes_[static_cast<size_t>(index)].points[static_cast<size_t>(k)];
-    frame = p.frame;
-    value = p.value;
-    return true;
-  }
-
-  int unreportedReads = 0;
-
- private:
-  std::vector<Lane> lanes_;
-  std::vector<int32_t> reported_;
-};
-
-struct Core {
-  PluginCore core;
-  Core() {
-    initPluginCore(core);
-    EXPECT_TRUE(ensureEngine(core));
-    setSampleRate(*core.engine, 48000.0);
-    resetForProcessing(*core.engine);
-  }
-  ~Core() { dropEngine(core); }
-};
 
 std::vector<float> signal(int32_t frames) {
   std::vector<float> x(static_cast<size_t>(frames));

@@ -21,44 +21,10 @@
 #include "params/state_chunk.h"
 #include "processor/block_runner.h"
 #include "processor/plugin_core.h"
+#include "tests/processor/lane_source.h"
 
 namespace plomir::test {
 namespace {
-
-struct LanePoint {
-  int32_t frame;
-  double value;
-};
-
-struct Lane {
-  uint32_t id;
-  std::vector<LanePoint> points;
-  bool refused = false;  // lane() answers false
-  int32_t endsAt = -1;   // point() answers false from this index on
-};
-
-class Lanes final : public ChangeSource {
- public:
-  explicit Lanes(const std::vector<Lane>& list) : lanes_(list) {}
-
-  int32_t laneCount() override { return static_cast<int32_t>(lanes_.size()); }
-  bool lane(int32_t index, uint32_t& id, int32_t& pointCount) override {
-    const Lane& l = lanes_[static_cast<size_t>(index)];
-    id = l.id;
-    pointCount = static_cast<int32_t>(l.points.size());
-    return !l.refused;
-  }
-  bool point(int32_t index, int32_t k, int32_t& frame, double& value) override {
-    const Lane& l = lanes_[static_cast<size_t>(index)];
-    if (l.endsAt >= 0 && k >= l.endsAt) return false;
-    frame = l.points[static_cast<size_t>(k)].frame;
-    value = l.points[static_cast<size_t>(k)].value;
-    return true;
-  }
-
- private:
-  const std::vector<Lane>& lanes_;
-};
 
 // One lane of the reference: its usable points, clamped, in lane order.
 struct Track {
@@ -191,18 +157,6 @@ std::vector<Lane> randomLanes(Rng& rng, int32_t frames) {
   return lanes;
 }
 
-struct Core {
-  PluginCore core;
-  Core() {
-    initPluginCore(core);
-    EXPECT_TRUE(ensureEngine(core));
-    setSampleRate(*core.engine, 48000.0);
-    resetForProcessing(*core.engine);
-    core.outputActive = true;
-  }
-  ~Core() { dropEngine(core); }
-};
-
 struct EngineCopy {
   MaterialEngine* engine = createMaterialEngine();
   ~EngineCopy() { destroyMaterialEngine(engine); }
@@ -256,6 +210,7 @@ void compareRuns(PointShape shape, uint32_t seed) {
           << "block " << block << " channel " << ch << " frames " << frames;
     }
     const MaterialEngine& e = *reference.core.engine;
+    EXPECT_EQ(source.unreportedReads, 0) << block;
     EXPECT_EQ(r.silence, silence) << block;
     EXPECT_EQ(std::memcmp(&r.damage, &e.damage, sizeof(double)), 0) << block;
     const double strain = (e.shape.bendPosition + 1.0) / 2.0;
