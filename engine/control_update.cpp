@@ -12,6 +12,7 @@ namespace plomir {
 
 namespace {
 
+constexpr double kLineIndices[8] = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
 constexpr double kModeRatios[8] = {1.0, 1.41421356, 1.932, 2.756, 3.59, 4.443, 5.621, 7.113};
 
 // Cell k cracks 0.07 * ((5k) mod 7) above the common threshold: cells 0 and 7
@@ -110,10 +111,10 @@ inline double damageOf(const ShapeState& shape) {
   return damage;
 }
 
-inline bool allZeroBits(const double* v, int n) {
-  uint64_t any = 0;
-  for (int k = 0; k < n; ++k) any |= std::bit_cast<uint64_t>(v[k]);
-  return any == 0;
+inline bool allZeroBits(const double (&v)[8]) {
+  const StereoMask any = reinterpret_cast<StereoMask>(loadPair(&v[0])) | reinterpret_cast<StereoMask>(loadPair(&v[2])) |
+                         reinterpret_cast<StereoMask>(loadPair(&v[4])) | reinterpret_cast<StereoMask>(loadPair(&v[6]));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(reinterpret_cast<__m128i>(any), _mm_setzero_si128())) == 0xFFFF;
 }
 
 }  // namespace
@@ -148,10 +149,16 @@ void update(MaterialEngine& e, bool init, bool gains) {
   }
   const double dtc = e.controlStep;
   const double a = init ? 1.0 : e.smoothingCoef;
-  for (int n = 0; n < 20; ++n) {
-    if (n == kParamMix || n == kParamOutput || n == kParamBypass) continue;
-    e.smoothed[n] = (e.target[n] - e.smoothed[n]) * a + e.smoothed[n];
+  // Mix, Output and Bypass glide per sample instead; the others two at a
+  // time, each lane as the scalar expression.
+  static_assert(kParamMix == 13 && kParamOutput == 14 && kParamBypass == 17);
+  constexpr int kPairs[8] = {0, 2, 4, 6, 8, 10, 15, 18};
+#pragma GCC unroll 8
+  for (int n : kPairs) {
+    const StereoPair from = loadPair(&e.smoothed[n]);
+    storePair(&e.smoothed[n], (loadPair(&e.target[n]) - from) * a + from);
   }
+  e.smoothed[12] = (e.target[12] - e.smoothed[12]) * a + e.smoothed[12];
   const double* s = e.smoothed;
 
   const double rate = power(e, 0, s[kParamMotionRate], init);
@@ -188,7 +195,7 @@ void update(MaterialEngine& e, bool init, bool gains) {
     // Whole cells under no stress stay whole, +0 (a finite growth times +0 is
     // +0, and so is +0 less +0 over tau); so does their damage. A material
     // resting below its threshold spends nothing on them.
-    if (allZeroBits(shape.cells, 8) && allZeroBits(drive, 8) && magnitude(growth) < 1e300) {
+    if (allZeroBits(shape.cells) && allZeroBits(drive) && magnitude(growth) < 1e300) {
       e.damage = 0.0;
     } else {
       StereoPair cells[4];
@@ -215,7 +222,7 @@ void update(MaterialEngine& e, bool init, bool gains) {
   const double rateHz = e.sampleRate;
 
   for (int k = 0; k < 8; k += 2) {
-    const StereoPair kd = {static_cast<double>(k), static_cast<double>(k + 1)};
+    const StereoPair kd = loadPair(&kLineIndices[k]);
     const StereoPair n = kd + 1.0;
     const StereoPair pull = {0.56, -0.42};
     const StereoPair cells = loadPair(&shape.cells[k]);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/control_update.h"
+#include "engine/delay_glides.h"
 #include "engine/material_engine.h"
 #include "engine/rest_state.h"
 #include "engine/stereo_pair.h"

@@ -25,15 +25,4 @@ bool lowsAtRest(const MaterialEngine& engine);
 // written: anything but +0 makes every slot count again.
 void noteLineWrites(MaterialEngine& engine, __m128 written, int frames);
 
-// Whether a glide step leaves every delay as it is, to the bit; until the
-// targets or the glide change, so then do all further steps. A delay never
-// reaches its target exactly, but where the targets rest (Motion Depth 0,
-// the spring settled) it comes to a stop a few units in the last place short
-// of it, since the step there is below half a unit.
-bool glidesHold(const MaterialEngine& engine);
-
-// The delay glides of frames consecutive frames, exactly as the frames
-// themselves move them.
-void glideDelays(MaterialEngine& engine, int frames);
-
 }  // namespace plomir

@@ -11,6 +11,7 @@
 
 #include "bench/processor/bundle_processor.h"
 #include "engine/control_update.h"
+#include "engine/delay_glides.h"
 #include "engine/material_engine.h"
 #include "engine/rest_state.h"
 #include "params/param_table.h"
