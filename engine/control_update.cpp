@@ -96,6 +96,14 @@ inline double power(MaterialEngine& e, int slot, double v, bool init) {
   return e.powers[slot];
 }
 
+// The LFO phase one update on.
+inline double nextPhase(double phase, double rate, double dtc) {
+  const double p = phase + rate * dtc;
+  // In [0, 1) the whole part is +0, and taking it away changes nothing.
+  if (p >= 0.0 && p < 1.0) return p;
+  return p - static_cast<double>(static_cast<int64_t>(p));
+}
+
 // The LFO's sine at phase, in [0, 1) but for NaN and what else a stored state
 // brought. Below 1 - 2^-20 turns the quotient fastSin divides for truncates to
 // +0 for sure, so the division can wait for the last turn's few phases.
@@ -162,11 +170,14 @@ void update(MaterialEngine& e, bool init, bool gains) {
   const double* s = e.smoothed;
 
   const double rate = power(e, 0, s[kParamMotionRate], init);
-  double phase = e.lfoPhase + rate * dtc;
-  // In [0, 1) the whole part is +0, and taking it away changes nothing.
-  if (!(phase >= 0.0 && phase < 1.0)) phase = phase - static_cast<double>(static_cast<int64_t>(phase));
+  const double phase = nextPhase(e.lfoPhase, rate, dtc);
   e.lfoPhase = phase;
-  const double lfo = lfoSine(phase);
+  const double lfo = std::bit_cast<uint64_t>(phase) == e.lfoAheadFrom ? e.lfoAhead : lfoSine(phase);
+  // The next update's sine, if the rate holds: then it waits on nothing at
+  // the head of the spring's chain.
+  const double ahead = nextPhase(phase, rate, dtc);
+  e.lfoAheadFrom = std::bit_cast<uint64_t>(ahead);
+  e.lfoAhead = lfoSine(ahead);
 
   ShapeState& shape = e.shape;
   // Taken on every update, so that an init update keys it even while the

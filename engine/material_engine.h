@@ -86,6 +86,11 @@ struct MaterialEngine {
   // for the sample rate whose bits settledFrom[2] holds.
   double controlStep;
   double smoothingCoef;
+  // The LFO's sine at the phase whose bits lfoAheadFrom holds, taken by the
+  // update before, for the phase the next one reaches if the rate holds.
+  // Zero, as in a new record, is the sine +0 of phase +0.
+  uint64_t lfoAheadFrom;
+  double lfoAhead;
   // Every frame through the whole path, even where a frame at rest would
   // leave the same bits with less work: the reference a test holds the
   // resting frames to. Nothing else sets it.
