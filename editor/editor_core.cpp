@@ -36,7 +36,9 @@ bool renderIfChanged(EditorCore& core) {
     const FrameInputs inputs = currentInputs(core);
     if (core.shown && sameInputs(inputs, core.shownInputs)) return false;
     const EditorViewState state{inputs.values, inputs.listOpen, inputs.dragTarget, inputs.mouseX, inputs.mouseY};
-    renderEditorScaled(core.canvas, core.scratch, state);
+    // Nothing but this call writes the canvas, and its scratch is new and
+    // zeroed whenever the canvas is.
+    updateEditorScaled(core.canvas, core.scratch, state);
     core.shownInputs = inputs;
     core.shown = true;
     return true;

@@ -191,6 +191,7 @@ struct ColumnTaps {
   const uint32_t* table;
   const uint32_t* flatEnd;
   int64_t sourceWidth, width;
+  int64_t sourceEnd;  // runs are followed no further: the columns reduced take nothing beyond
 
   // Column i's entries sit in the block of its group of four (see
   // beginAreaReduce): its first tap, then its weights one set of four apart.
@@ -211,7 +212,7 @@ struct ColumnTaps {
     while (i < to) {
       const int64_t start = first(i);
       const uint32_t color = row[start];
-      int64_t flat = flatEnd[runEnd(row, start, sourceWidth, color)];
+      int64_t flat = flatEnd[runEnd(row, start, sourceEnd, color)];
       if (flat > to) flat = to;
       if (flat > i) {
         fill(out + i, flat - i, color);
@@ -257,12 +258,13 @@ struct ColumnTaps {
 // Those columns are listed as ranges in changes; the count is returned.
 int64_t reduceChanges(const AreaReduction& r, const ColumnTaps& columns, uint32_t* out, const uint32_t* row,
                       const uint32_t* above, const uint32_t* aboveReduced, uint32_t* changes) {
-  const int64_t sw = r.sourceWidth, tw = r.target->width;
-  std::memcpy(out, aboveReduced, static_cast<size_t>(tw) * sizeof(uint32_t));
-  int64_t count = 0, to = 0;
-  for (int64_t b = 0, x = 0; x < sw; ++b, x += 16) {
+  const int64_t sw = r.sourceWidth, cb = r.columnBegin, ce = r.columnEnd;
+  std::memcpy(out + cb, aboveReduced + cb, static_cast<size_t>(ce - cb) * sizeof(uint32_t));
+  int64_t count = 0, to = cb;
+  for (int64_t b = r.sourceBegin / 16, x = 16 * b; x < r.sourceEnd; ++b, x += 16) {
     if (x + 16 <= sw ? sameBlock16(row, above, x) : sameTail(row, above, x, sw)) continue;
-    const int64_t start = r.blockColumns[2 * b] > to ? r.blockColumns[2 * b] : to, end = r.blockColumns[2 * b + 1];
+    const int64_t start = r.blockColumns[2 * b] > to ? r.blockColumns[2 * b] : to;
+    const int64_t end = r.blockColumns[2 * b + 1] < ce ? r.blockColumns[2 * b + 1] : ce;
     if (end <= start) continue;
     if (r.fourToThreeColumns) {
       reduceRowFourToThree(out, row, start, end);
@@ -286,7 +288,7 @@ struct Band {
   const uint32_t* pixels;
   int64_t top;
   int64_t width;
-  const uint32_t* row(int64_t y) const { return pixels + (y - top) * width; }
+  const uint32_t* row(int64_t y) const { return pixels + (y - top) * width; }  // width: the rows' stride
 };
 
 // Source rows reduced along their length are held for the target rows that
@@ -307,21 +309,23 @@ ReducedRow reducedRowAt(AreaReduction& r, const ColumnTaps& columns, const Band&
     const int64_t at = ++r.lastReduced;
     const uint32_t* row = band.row(at);
     const int64_t above = r.slotOf[(at + 2) % 3];
-    if (at > 0 && std::memcmp(row, band.row(at - 1), static_cast<size_t>(sw) * sizeof(uint32_t)) == 0) {
+    const int64_t sb = r.sourceBegin;
+    if (at > r.firstSourceRow &&
+        std::memcmp(row + sb, band.row(at - 1) + sb, static_cast<size_t>(r.sourceEnd - sb) * sizeof(uint32_t)) == 0) {
       r.slotOf[at % 3] = above;
       continue;
     }
     const int64_t slot = r.nextSlot;
     uint32_t* out = r.reducedRows + slot * tw;
     uint32_t* changes = r.changes + slot * ranges;
-    if (at == 0) {
-      changes[0] = 0;
-      changes[1] = static_cast<uint32_t>(tw);
+    if (at == r.firstSourceRow) {
+      changes[0] = static_cast<uint32_t>(r.columnBegin);
+      changes[1] = static_cast<uint32_t>(r.columnEnd);
       r.changeCount[slot] = 1;
       if (r.fourToThreeColumns) {
-        reduceRowFourToThree(out, row, 0, tw);
+        reduceRowFourToThree(out, row, r.columnBegin, r.columnEnd);
       } else {
-        columns.reduce(out, row, 0, tw);
+        columns.reduce(out, row, r.columnBegin, r.columnEnd);
       }
     } else {
       r.changeCount[slot] = reduceChanges(r, columns, out, row, band.row(at - 1), r.reducedRows + above * tw, changes);
@@ -356,6 +360,9 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
   reduction.reducedRows = flatEnd + sw;
   reduction.fourToThreeColumns = sw * 3 == tw * 4;
   reduction.fourToThreeRows = reduction.fourToThreeColumns && sh * 3 == th * 4;
+  reduction.columnEnd = tw;
+  reduction.sourceEnd = sw;
+  reduction.bandStride = sw;
   // Three rows at a time from four need no table.
   if (reduction.fourToThreeRows) return true;
 
@@ -397,11 +404,54 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
   return true;
 }
 
+namespace {
+
+// The source pixels [first, end) target pixels [begin, end) take with any
+// weight, on an axis of source length length and target length target.
+void sourceSpan(int64_t begin, int64_t end, int64_t length, int64_t target, bool fourToThree, int64_t& first,
+                int64_t& last) {
+  if (fourToThree) {
+    first = begin / 3 * 4;
+    last = (end + 2) / 3 * 4;
+    return;
+  }
+  first = tapsFor(begin, length, target).first;
+  const Taps taps = tapsFor(end - 1, length, target);
+  last = taps.first + taps.count;
+}
+
+}  // namespace
+
+void areaReduceSourceColumns(const AreaReduction& reduction, int64_t begin, int64_t end, int64_t& first,
+                             int64_t& last) {
+  const int64_t tw = reduction.target == nullptr ? 0 : reduction.target->width;
+  sourceSpan(begin, end, reduction.sourceWidth, tw, reduction.fourToThreeColumns, first, last);
+}
+
+void areaReduceSourceRows(const AreaReduction& reduction, int64_t begin, int64_t end, int64_t& first, int64_t& last) {
+  const int64_t th = reduction.target == nullptr ? 0 : reduction.target->height;
+  sourceSpan(begin, end, reduction.sourceHeight, th, reduction.fourToThreeRows, first, last);
+}
+
+void restartAreaReduce(AreaReduction& reduction, int64_t columnBegin, int64_t columnEnd, int64_t rowBegin,
+                       int64_t stride) {
+  if (reduction.target == nullptr) return;
+  reduction.columnBegin = columnBegin;
+  reduction.columnEnd = columnEnd;
+  areaReduceSourceColumns(reduction, columnBegin, columnEnd, reduction.sourceBegin, reduction.sourceEnd);
+  int64_t rowEnd = 0;
+  areaReduceSourceRows(reduction, rowBegin, rowBegin + 1, reduction.firstSourceRow, rowEnd);
+  reduction.bandStride = stride;
+  reduction.nextTargetRow = rowBegin;
+  reduction.lastReduced = reduction.firstSourceRow - 1;
+  reduction.nextSlot = 0;
+}
+
 // A band starts at the last row already reduced, which the next row is
 // compared with, and ends at the last row the band's target rows take.
 // At four rows to three, a band holds whole groups of four source rows.
 void areaReduceBandRows(const AreaReduction& reduction, int64_t targetEnd, int64_t& first, int64_t& end) {
-  first = reduction.lastReduced < 0 ? 0 : reduction.lastReduced;
+  first = reduction.lastReduced < reduction.firstSourceRow ? reduction.firstSourceRow : reduction.lastReduced;
   end = first;
   if (reduction.target == nullptr) return;
   if (targetEnd > reduction.target->height) targetEnd = reduction.target->height;
@@ -423,7 +473,7 @@ void reduceRowGroups(AreaReduction& reduction, const Band& band, int64_t targetE
     const int64_t y = j / 3 * 4;
     const uint32_t* in[4] = {band.row(y), band.row(y + 1), band.row(y + 2), band.row(y + 3)};
     uint32_t* const out[3] = {rowPixels(target, j), rowPixels(target, j + 1), rowPixels(target, j + 2)};
-    reduceRowsFourToThree(in, out, target.width);
+    reduceRowsFourToThree(in, out, reduction.columnBegin, reduction.columnEnd);
   }
   if (j > reduction.nextTargetRow) reduction.nextTargetRow = j;
 }
@@ -435,13 +485,13 @@ void areaReduceBand(AreaReduction& reduction, const uint32_t* pixels, int64_t ba
   Canvas& target = *reduction.target;
   const int64_t tw = target.width, th = target.height;
   if (targetEnd > th) targetEnd = th;
-  const Band band{pixels, bandTop, reduction.sourceWidth};
+  const Band band{pixels, bandTop, reduction.bandStride};
   if (reduction.fourToThreeRows) return reduceRowGroups(reduction, band, targetEnd);
 
   // Reduced along the rows first, then down the columns: a source row is
   // reduced once however many target rows take it, and down the columns only
   // the pixels where the rows taken differ are blended.
-  const ColumnTaps columns{reduction.taps, reduction.flatEnd, reduction.sourceWidth, tw};
+  const ColumnTaps columns{reduction.taps, reduction.flatEnd, reduction.sourceWidth, tw, reduction.sourceEnd};
   for (int64_t j = reduction.nextTargetRow; j < targetEnd; ++j) {
     const Taps taps = tapsFor(j, reduction.sourceHeight, th);
     const uint32_t* in[3] = {nullptr, nullptr, nullptr};
@@ -462,7 +512,8 @@ void areaReduceBand(AreaReduction& reduction, const uint32_t* pixels, int64_t ba
       weight[count++] = taps.weight[t];
     }
     uint32_t* out = target.pixels + j * tw;
-    std::memcpy(out, in[0], static_cast<size_t>(tw) * sizeof(uint32_t));
+    const int64_t cb = reduction.columnBegin;
+    std::memcpy(out + cb, in[0] + cb, static_cast<size_t>(reduction.columnEnd - cb) * sizeof(uint32_t));
     for (int32_t t = 0; t + 1 < count; ++t) {
       for (int64_t c = 0; c < further[t].changeCount; ++c) {
         const int64_t from = further[t].changes[2 * c], to = further[t].changes[2 * c + 1];

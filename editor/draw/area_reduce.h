@@ -35,6 +35,15 @@ struct AreaReduction {
   int64_t nextSlot = 0;
   uint32_t* changes = nullptr;  // per slot: the column ranges where it differs from the row reduced before it
   int64_t changeCount[3] = {0, 0, 0};
+  // The window filled: target columns [columnBegin, columnEnd) from the
+  // source columns [sourceBegin, sourceEnd) they take, the rows from
+  // firstSourceRow on; bands have rows bandStride pixels apart.
+  int64_t columnBegin = 0;
+  int64_t columnEnd = 0;
+  int64_t sourceBegin = 0;
+  int64_t sourceEnd = 0;
+  int64_t firstSourceRow = 0;
+  int64_t bandStride = 0;
 };
 
 // Sets the reduction up to fill the target with the source (sourceWidth x
@@ -46,6 +55,24 @@ struct AreaReduction {
 // target stays in place until the last band. Allocates nothing.
 bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
                      uint32_t* table);
+
+// The source columns [first, end) that target columns [begin, end) take with
+// any weight; at four to three, whole groups of four.
+void areaReduceSourceColumns(const AreaReduction& reduction, int64_t begin, int64_t end, int64_t& first,
+                             int64_t& last);
+
+// The same for target rows [begin, end).
+void areaReduceSourceRows(const AreaReduction& reduction, int64_t begin, int64_t end, int64_t& first, int64_t& last);
+
+// Turns a begun reduction to a window of the target: from here on it fills
+// only columns [columnBegin, columnEnd) of the target rows from rowBegin on,
+// from bands that hold the source columns areaReduceSourceColumns names,
+// their rows stride pixels apart and each row's pointer indexed by source
+// column. At four rows to three the window starts and ends on whole groups
+// of three target columns and rows. Target pixels outside it are left alone;
+// inside it they are those of the whole reduction.
+void restartAreaReduce(AreaReduction& reduction, int64_t columnBegin, int64_t columnEnd, int64_t rowBegin,
+                       int64_t stride);
 
 // The source rows [first, end) a band must hold for areaReduceBand to fill
 // the target rows before targetEnd that are not yet filled.

@@ -65,7 +65,7 @@ void drawBackdrop(Canvas& canvas) {
       }
       cursor = b;
     }
-    fillRow(canvas, row, cursor, canvas.width, kColorBackground);
+    fillRow(canvas, row, cursor, columnsEnd(canvas), kColorBackground);
   }
 }
 

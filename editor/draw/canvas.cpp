@@ -5,14 +5,14 @@ namespace plomir {
 void putPixel(Canvas& canvas, int32_t x, int32_t y, uint32_t color) {
   const int32_t k = drawScale(canvas);
   if (k > 1) return fillSpansWide(canvas, x, static_cast<int64_t>(x) + 1, y, static_cast<int64_t>(y) + 1, color);
-  if (x < 0 || y < canvas.top || x >= canvas.width || y >= rowsEnd(canvas)) return;
+  if (x < canvas.left || y < canvas.top || x >= columnsEnd(canvas) || y >= rowsEnd(canvas)) return;
   rowPixels(canvas, y)[x] = color;
 }
 
 void fillPixelSpans(Canvas& canvas, int64_t x0, int64_t x1, int64_t y0, int64_t y1, uint32_t color) {
-  if (x0 < 0) x0 = 0;
+  if (x0 < canvas.left) x0 = canvas.left;
   if (y0 < canvas.top) y0 = canvas.top;
-  if (x1 > canvas.width) x1 = canvas.width;
+  if (x1 > columnsEnd(canvas)) x1 = columnsEnd(canvas);
   if (y1 > rowsEnd(canvas)) y1 = rowsEnd(canvas);
   if (x1 <= x0 || y1 <= y0) return;
   const int64_t count = x1 - x0;

@@ -17,21 +17,39 @@ namespace plomir {
 // Drawing calls still take the frame's coordinates, and every row outside the
 // band is clipped as rows outside the frame are, so a band holds exactly those
 // rows of the whole frame.
+//
+// It may hold only the columns [left, left + width) of those rows, for a part
+// of the frame drawn on its own: rows are then width pixels apart and
+// pixels + x is column x of row top (pixels + left its first pixel held), so
+// pixels must point left pixels ahead within the caller's block. Columns
+// outside are clipped as rows outside are.
 struct Canvas {
   uint32_t* pixels;
   int32_t width;
   int32_t height;
   int32_t scale = 1;
   int32_t top = 0;
+  int32_t left = 0;
 };
 
 // One past the last frame row the canvas holds.
 inline int64_t rowsEnd(const Canvas& canvas) { return static_cast<int64_t>(canvas.top) + canvas.height; }
 
-// The pixels of frame row y, which the canvas must hold.
+// One past the last frame column it holds.
+inline int64_t columnsEnd(const Canvas& canvas) { return static_cast<int64_t>(canvas.left) + canvas.width; }
+
+// The pixels of frame row y, which the canvas must hold, indexed by frame column.
 inline uint32_t* rowPixels(Canvas& canvas, int64_t y) {
   return canvas.pixels + (y - canvas.top) * static_cast<int64_t>(canvas.width);
 }
+
+// Layout pixels x in [x0, x1), y in [y0, y1).
+struct LayoutRect {
+  int32_t x0;
+  int32_t y0;
+  int32_t x1;
+  int32_t y1;
+};
 
 inline constexpr int32_t kMaxDrawScale = 4;
 
@@ -55,6 +73,12 @@ inline int64_t toCanvasPixels(int64_t v, int32_t scale) {
 inline bool layoutRowsMeet(const Canvas& canvas, int64_t y0, int64_t y1) {
   const int32_t k = drawScale(canvas);
   return toCanvasPixels(y1, k) > canvas.top && toCanvasPixels(y0, k) < rowsEnd(canvas);
+}
+
+// The same for layout columns [x0, x1).
+inline bool layoutColumnsMeet(const Canvas& canvas, int64_t x0, int64_t x1) {
+  const int32_t k = drawScale(canvas);
+  return toCanvasPixels(x1, k) > canvas.left && toCanvasPixels(x0, k) < columnsEnd(canvas);
 }
 
 inline constexpr int32_t kEditorWidth = 1024;

@@ -136,6 +136,51 @@ bool differsFromPreset(const double* values) {
   return false;
 }
 
+namespace {
+
+LayoutRect textReach(int32_t x, int32_t y, int32_t width, int32_t scale) {
+  return {x - 1, y - 1, x + width + 1, y + 7 * scale + 1};
+}
+
+}  // namespace
+
+// In the order the frame draws them, each with a pixel to spare.
+void changingRects(LayoutRect out[kChangingRectCount]) {
+  int32_t n = 0;
+  // The material's name, centred between the arrows.
+  int32_t left = 591, right = 591;
+  for (const MaterialPreset& preset : kMaterialPresets) {
+    const int32_t w = textWidth(textLength(preset.name), 2, 1);
+    if (591 - w / 2 < left) left = 591 - w / 2;
+    if (591 - w / 2 + w > right) right = 591 - w / 2 + w;
+  }
+  out[n++] = textReach(left, 58, right - left, 2);
+  out[n++] = {831, 40, 887, 89};  // RANDOM's button, lit or pressed
+  out[n++] = textReach(678, 22, textWidth(textLength("CUSTOM"), 1, 1), 1);
+  out[n++] = kGestureFieldReach;
+  for (const KnobSpec& knob : kKnobLayout) {
+    out[n++] = knobBodyReach(knob);
+    out[n++] = knobValueReach(knob);
+  }
+  // The switches, whose label moves when lit, and the sliders with their
+  // values, whose knob reaches 5 beyond either end of the track.
+  out[n++] = {35, 616, 163, 650};
+  out[n++] = {173, 616, 277, 650};
+  out[n++] = {305, 614, 552, 646};
+  out[n++] = {583, 614, 833, 646};
+  out[n++] = {860, 616, 988, 650};
+  const int32_t hint = textWidth(textLength(kHintDefault), 1, 1);
+  const int32_t hintRandom = textWidth(textLength(kHintRandom), 1, 1);
+  out[n++] = textReach(29, 670, hint > hintRandom ? hint : hintRandom, 1);
+}
+
+bool valuesInDrawnRange(const double* values) {
+  for (uint32_t i = 0; i < kEditableParamCount; ++i) {
+    if (!(values[i] >= 0.0 && values[i] <= 1.0)) return false;
+  }
+  return true;
+}
+
 void renderEditor(Canvas& canvas, const EditorViewState& state) {
   if (canvas.pixels == nullptr || state.values == nullptr) return;
   const int32_t material = presetIndexOf(state.values[kParamMaterialPreset]);

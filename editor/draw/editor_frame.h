@@ -19,6 +19,15 @@ struct EditorViewState {
 // nothing when the canvas has no pixel block.
 void renderEditor(Canvas& canvas, const EditorViewState& state);
 
+// Where the frames of states whose values 0..19 all lie in [0, 1]
+// (valuesInDrawnRange) can differ: outside these rectangles, and outside
+// kMaterialListReach while the list is open, all of them have the same
+// pixels, at every scale.
+inline constexpr int32_t kChangingRectCount = 34;
+void changingRects(LayoutRect out[kChangingRectCount]);
+inline constexpr LayoutRect kMaterialListReach = {373, 93, 809, 399};
+bool valuesInDrawnRange(const double* values);
+
 // True when any compared value (ids 0..19 but Repair Now and Bypass) is more
 // than 1e-6 away from the selected material preset's row: beyond what a round
 // trip through a 32-bit float moves a value, below any step the editor shows.

@@ -97,9 +97,9 @@ void drawPixelText(Canvas& canvas, int64_t x, int64_t y, const char* text, uint3
   int64_t penX = x;
   for (const char* p = text; *p != 0; ++p, penX += advance) {
     const int32_t g = glyphIndex(static_cast<uint8_t>(*p));
-    if (g == kBlankGlyph) continue;
+    if (g == kBlankGlyph || penX + 5 * s <= canvas.left || penX >= columnsEnd(canvas)) continue;
     const uint8_t* rows = kFont5x7 + 7 * g;
-    if (rowsInside && penX >= 0 && penX + 5 * s <= canvas.width) {
+    if (rowsInside && penX >= canvas.left && penX + 5 * s <= columnsEnd(canvas)) {
       // The glyph box lies inside: blocks go straight into the pixel rows.
       uint32_t* top = rowPixels(canvas, y) + penX;
       for (int32_t r = 0; r < 7; ++r, top += s * canvas.width) {

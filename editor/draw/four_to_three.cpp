@@ -91,9 +91,9 @@ void reduceRowFourToThree(uint32_t* out, const uint32_t* row, int64_t from, int6
   for (; g < end; ++g) reduceGroup(row + 4 * g, out + 3 * g);
 }
 
-void reduceRowsFourToThree(const uint32_t* const in[4], uint32_t* const out[3], int64_t width) {
-  const int64_t groups = width / 3;
-  int64_t g = 0;
+void reduceRowsFourToThree(const uint32_t* const in[4], uint32_t* const out[3], int64_t from, int64_t to) {
+  const int64_t groups = to / 3;
+  int64_t g = from / 3;
 #if defined(__SSE2__)
   // Blocks of sixteen columns by four rows. Most are one colour; most others
   // repeat the row above, whose reduction then serves again and, between two

@@ -16,9 +16,9 @@ namespace plomir {
 // [from, to) are written too, with what the row gives them.
 void reduceRowFourToThree(uint32_t* out, const uint32_t* row, int64_t from, int64_t to);
 
-// Three target rows of width pixels (a multiple of three) from four source
-// rows, reduced along the rows and then down the columns. Each target pixel
-// is written once and each source pixel read once.
-void reduceRowsFourToThree(const uint32_t* const in[4], uint32_t* const out[3], int64_t width);
+// Columns [from, to) (multiples of three) of three target rows from four
+// source rows, reduced along the rows and then down the columns. Each target
+// pixel is written once and each source pixel read once.
+void reduceRowsFourToThree(const uint32_t* const in[4], uint32_t* const out[3], int64_t from, int64_t to);
 
 }  // namespace plomir

@@ -51,11 +51,12 @@ void drawGestureField(Canvas& canvas, const double* values) {
   const double force = values[kParamForce];
   const double fracture = values[kParamFracture];
   const double push = bend * 2.0 - 1.0;
-  // From the captions above the lattice to the labels below it: with bend and
-  // force in range the nodes move at most 29 rows off their rest, which
-  // stays inside.
+  // From the captions above the lattice to the labels below it, and from the
+  // halo's reach left of the field to its reach right of it: with bend and
+  // force in range the nodes move at most 29 rows off their rest and stay
+  // between the field's sides.
   const bool inRange = bend >= 0.0 && bend <= 1.0 && force >= 0.0 && force <= 1.0;
-  if (inRange && !layoutRowsMeet(canvas, 150, 440)) return;
+  if (inRange && !(layoutRowsMeet(canvas, 150, 440) && layoutColumnsMeet(canvas, 30, 650))) return;
 
   for (int32_t i = 0; i <= 12; ++i) {
     const int32_t x = kFieldLeft + 49 * i;

@@ -36,4 +36,18 @@ inline constexpr KnobSpec kKnobLayout[kKnobCount] = {
 // Track, value arc, body, pointer, caption and value text of one knob.
 void drawKnob(Canvas& canvas, const KnobSpec& spec, double value);
 
+// What drawKnob draws for a value in [0, 1], with a pixel to spare: the arc,
+// whose pen reaches r + 9 around the centre, with the pointer inside it; and
+// the value's text, r + 33 to r + 47 below, at most five characters (values
+// are clamped before they are formatted) and so 27 either side. The caption
+// between them is the same for every value.
+inline LayoutRect knobBodyReach(const KnobSpec& spec) {
+  const int32_t r = spec.radius;
+  return {spec.centerX - r - 10, spec.centerY - r - 10, spec.centerX + r + 11, spec.centerY + r + 11};
+}
+inline LayoutRect knobValueReach(const KnobSpec& spec) {
+  const int32_t r = spec.radius;
+  return {spec.centerX - 28, spec.centerY + r + 32, spec.centerX + 29, spec.centerY + r + 48};
+}
+
 }  // namespace plomir

@@ -118,6 +118,7 @@ void walkInsideWide(uint32_t* origin, int64_t stride, int64_t dx, int64_t dy, in
 void fillPixelDisc(Canvas& canvas, int32_t cx, int32_t cy, int32_t r, uint32_t color) {
   if (r < 0) return;
   const int64_t radius = r;
+  if (cx + radius < canvas.left || cx - radius >= columnsEnd(canvas)) return;
   const int64_t rr = radius * radius;
   int64_t dyStart = -radius;
   int64_t dyEnd = radius;
@@ -153,6 +154,8 @@ bool centredRows(const Canvas& canvas, int64_t c2, int64_t reach, int64_t& first
 // Every pixel whose centre lies within r2 of (c2x, c2y), all in half pixels;
 // r2 is at most 2^28, so the squares stay in range.
 void fillHalfPixelDisc(Canvas& canvas, int64_t c2x, int64_t c2y, int64_t r2, uint32_t color) {
+  // A column a part of the frame does not hold is passed over unseen, as rows are.
+  if (c2x + r2 < 2 * static_cast<int64_t>(canvas.left) || c2x - r2 > 2 * columnsEnd(canvas)) return;
   int64_t first = 0, last = 0;
   if (!centredRows(canvas, c2y, r2, first, last)) return;
   const int64_t rr = r2 * r2;
@@ -171,6 +174,7 @@ void pixelRoundedRect(Canvas& canvas, const PixelRect& rect, uint32_t color) {
   const int32_t x = rect.x, y = rect.y, w = rect.w, h = rect.h, radius = rect.radius;
   const int64_t x0 = x, y0 = y, r = radius;
   if (isRegularRoundedRect(w, h, radius)) {
+    if (x0 + w <= canvas.left || x0 >= columnsEnd(canvas)) return;
     // The two bands and four discs form one span per row, so every pixel is
     // written once instead of up to three times.
     const int64_t rowEnd = y0 + h < rowsEnd(canvas) ? y0 + h : rowsEnd(canvas);
@@ -274,7 +278,7 @@ void pixelLine(Canvas& canvas, int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
   // A line whose pen never reaches the canvas changes nothing.
   const int64_t minX = (x0 < x1 ? x0 : x1) - lead, maxX = (x0 < x1 ? x1 : x0) - lead + t;
   const int64_t minY = (y0 < y1 ? y0 : y1) - lead, maxY = (y0 < y1 ? y1 : y0) - lead + t;
-  if (maxX <= 0 || maxY <= canvas.top || minX >= canvas.width || minY >= rowsEnd(canvas)) return;
+  if (maxX <= canvas.left || maxY <= canvas.top || minX >= columnsEnd(canvas) || minY >= rowsEnd(canvas)) return;
 
   const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1;
   const int64_t dy = -(y1 > y0 ? y1 - y0 : y0 - y1);
@@ -283,7 +287,7 @@ void pixelLine(Canvas& canvas, int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
   int64_t err = dx + dy;
   int64_t x = x0, y = y0;
 
-  if (minX >= 0 && minY >= canvas.top && maxX <= canvas.width && maxY <= rowsEnd(canvas)) {
+  if (minX >= canvas.left && minY >= canvas.top && maxX <= columnsEnd(canvas) && maxY <= rowsEnd(canvas)) {
     uint32_t* origin = rowPixels(canvas, y0 - lead) + (x0 - lead);
     switch (t) {
       case 1: return walkInside<1>(origin, canvas.width, dx, dy, sx, sy, color);
@@ -298,7 +302,7 @@ void pixelLine(Canvas& canvas, int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
     if (x == x1 && y == y1) break;
     // The walk never turns back, so once the pen has left the canvas in the
     // direction of travel nothing further can land on it.
-    if ((sx > 0 ? x - lead >= canvas.width : x - lead + t <= 0) ||
+    if ((sx > 0 ? x - lead >= columnsEnd(canvas) : x - lead + t <= canvas.left) ||
         (sy > 0 ? y - lead >= rowsEnd(canvas) : y - lead + t <= canvas.top)) {
       break;
     }
@@ -363,7 +367,9 @@ void drawArcSegments(Canvas& canvas, int32_t cx, int32_t cy, int32_t radius, int
   // Every segment lies within the radius, widened by the pen, of the centre.
   const int64_t size = radius;
   const int64_t reach = (size < 0 ? -size : size) + thickness + 1;
-  if (!layoutRowsMeet(canvas, cy - reach, cy + reach + 1)) return;
+  if (!layoutRowsMeet(canvas, cy - reach, cy + reach + 1) || !layoutColumnsMeet(canvas, cx - reach, cx + reach + 1)) {
+    return;
+  }
   const ArcUnit& unit = arcUnit();
   const double r = radius;
   const double ox = cx;

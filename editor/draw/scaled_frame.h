@@ -17,4 +17,14 @@ int64_t scaledFrameScratchPixels(int32_t width, int32_t height);
 // coordinates. Allocates nothing.
 void renderEditorScaled(Canvas& canvas, uint32_t* scratch, const EditorViewState& state);
 
+// The same frame, drawn again only where a state can change it: for a canvas
+// that holds, untouched since, the frame the last call with this scratch drew
+// into it (either function). The scratch notes which canvas that was; a
+// scratch that has drawn nothing yet must start zeroed, and then, as with any
+// other canvas or size, or a value outside [0, 1], the whole frame is drawn.
+// A caller that changes the canvas's pixels between frames, or hands over a
+// new block at the same address, uses renderEditorScaled or zeroes the
+// scratch first. Allocates nothing.
+void updateEditorScaled(Canvas& canvas, uint32_t* scratch, const EditorViewState& state);
+
 }  // namespace plomir

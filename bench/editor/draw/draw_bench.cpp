@@ -62,24 +62,47 @@ void BM_RenderBusiest(benchmark::State& state) {
   }
 }
 
-// The default frame at a window scale, against BM_RenderDefault (1x) and
-// against the whole scale above it: at 2x it is drawn at twice the
-// resolution, at 1.1x, 1.25x, 1.5x and 1.75x at 2x and then reduced by area,
-// at 2.5x and 3.5x at the whole scale above and reduced.
-void BM_RenderScaled(benchmark::State& state) {
+// The default frame at a window scale as the editor draws it, over the frame
+// before it on the same canvas, against BM_RenderDefault (1x) and against the
+// whole scale above it: at 2x it is drawn at twice the resolution; at 1.1x,
+// 1.25x, 1.5x and 1.75x the parts a state can change are drawn at 2x and
+// reduced by area, at 2.5x and 3.5x at the whole scale above. What it draws
+// again does not depend on the state before, but for the list's place.
+void renderScaled(benchmark::State& state, bool busiest, bool whole) {
   const double scale = static_cast<double>(state.range(0)) / 100.0;
   const EditorSize size = editorSizeForScale(scale);
   Frame f;
+  if (busiest) {
+    f.values[kParamBend] = 0.3;
+    f.values[kParamForce] = 1.0;
+    f.values[kParamFracture] = 1.0;
+    f.values[kParamHoldShape] = 1.0;
+    f.values[kParamBypass] = 1.0;
+  }
   std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height);
   std::vector<uint32_t> scratch(static_cast<size_t>(scaledFrameScratchPixels(size.width, size.height)) + 1);
   Canvas canvas{pixels.data(), size.width, size.height};
-  const EditorViewState view{f.values, false, -1, -1, -1};
+  const EditorViewState view = busiest ? EditorViewState{f.values, true, -3, 860, 60}
+                                       : EditorViewState{f.values, false, -1, -1, -1};
   for (auto _ : state) {
-    renderEditorScaled(canvas, scratch.data(), view);
+    if (whole) {
+      renderEditorScaled(canvas, scratch.data(), view);
+    } else {
+      updateEditorScaled(canvas, scratch.data(), view);
+    }
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
 }
+
+void BM_RenderScaled(benchmark::State& state) { renderScaled(state, false, false); }
+
+// The same with the list open, every lattice node that can crack cracked,
+// RANDOM and REPAIR lit.
+void BM_RenderScaledBusiest(benchmark::State& state) { renderScaled(state, true, false); }
+
+// The whole frame drawn afresh, as the first frame at a size is.
+void BM_RenderScaledWhole(benchmark::State& state) { renderScaled(state, false, true); }
 
 BENCHMARK(BM_PlainFill);
 BENCHMARK(BM_RenderDefault);
@@ -95,5 +118,16 @@ BENCHMARK(BM_RenderScaled)
     ->Arg(300)
     ->Arg(350)
     ->Arg(400);
+BENCHMARK(BM_RenderScaledBusiest)
+    ->Arg(110)
+    ->Arg(125)
+    ->Arg(150)
+    ->Arg(175)
+    ->Arg(200)
+    ->Arg(250)
+    ->Arg(300)
+    ->Arg(350)
+    ->Arg(400);
+BENCHMARK(BM_RenderScaledWhole)->Arg(110)->Arg(125)->Arg(150)->Arg(175)->Arg(250)->Arg(350);
 
 }  // namespace

@@ -215,5 +215,71 @@ TEST(AreaReduce, BandsOfAnySizeGiveTheWholeReduction) {
   }
 }
 
+// A window of the target, handed only the source columns it takes (rows of
+// that width, with noise all around them), gets exactly its pixels of the
+// whole reduction, and nothing outside it is written: at every ratio, over
+// bands of one row and more, windows at the edges and inside.
+TEST(AreaReduce, WindowsGetTheirPixelsOfTheWholeReductionAlone) {
+  struct Window {
+    int32_t x0, x1, y0, y1;  // in 60ths of the target's sides
+  };
+  const Window windows[] = {{0, 60, 0, 60}, {0, 7, 0, 60}, {20, 41, 13, 37}, {53, 60, 50, 60}, {30, 31, 0, 1}};
+  for (const Ratio& k : kRatios) {
+    const std::vector<uint32_t> source = editorLike(k.sw, k.sh, 7);
+    const std::vector<uint32_t> whole = reducedWhole(source, k.sw, k.sh, k.tw, k.th);
+    for (const Window& w : windows) {
+      OwnedCanvas target(k.tw, k.th);
+      std::vector<uint32_t> table(static_cast<size_t>(areaReduceTablePixels(k.tw, k.sw)));
+      AreaReduction reduction;
+      ASSERT_TRUE(beginAreaReduce(reduction, k.sw, k.sh, target.canvas, table.data()));
+      int64_t x0 = int64_t{w.x0} * k.tw / 60, x1 = std::max<int64_t>(x0 + 1, int64_t{w.x1} * k.tw / 60);
+      int64_t y0 = int64_t{w.y0} * k.th / 60, y1 = std::max<int64_t>(y0 + 1, int64_t{w.y1} * k.th / 60);
+      if (reduction.fourToThreeRows) {
+        x0 = x0 / 3 * 3;
+        x1 = std::min<int64_t>(k.tw, (x1 + 2) / 3 * 3);
+        y0 = y0 / 3 * 3;
+        y1 = std::min<int64_t>(k.th, (y1 + 2) / 3 * 3);
+      }
+      int64_t s0 = 0, s1 = 0;
+      areaReduceSourceColumns(reduction, x0, x1, s0, s1);
+      ASSERT_LE(0, s0);
+      ASSERT_LE(s1, k.sw);
+      const int64_t stride = s1 - s0;
+      restartAreaReduce(reduction, x0, x1, y0, stride);
+      Random random{static_cast<uint32_t>(k.tw + 7 * w.x0)};
+      for (const int64_t step : {int64_t{1}, int64_t{3}, int64_t{11}}) {
+        if (reduction.fourToThreeRows && step % 3 != 0) continue;
+        restartAreaReduce(reduction, x0, x1, y0, stride);
+        for (int64_t done = y0; done < y1; done += step) {
+          const int64_t bandEnd = std::min(done + step, y1);
+          int64_t first = 0, end = 0;
+          areaReduceBandRows(reduction, bandEnd, first, end);
+          ASSERT_LE(0, first);
+          ASSERT_LE(end, k.sh);
+          // A row's whole length of noise before and after the rows.
+          GuardedBlock band(2 * k.sw + (end - first) * stride, 0);
+          for (int64_t i = 0; i < 2 * k.sw + (end - first) * stride; ++i) band.data()[i] = random.next();
+          uint32_t* pixels = band.data() + k.sw - s0;
+          for (int64_t y = first; y < end; ++y) {
+            std::copy(source.begin() + y * k.sw + s0, source.begin() + y * k.sw + s1, pixels + (y - first) * stride + s0);
+          }
+          areaReduceBand(reduction, pixels, first, bandEnd);
+        }
+        int64_t wrong = 0;
+        for (int64_t y = 0; y < k.th; ++y) {
+          for (int64_t x = 0; x < k.tw; ++x) {
+            const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+            const uint32_t expected = inside ? whole[y * k.tw + x] : OwnedCanvas::kUntouched;
+            wrong += target.pixels[y * k.tw + x] != expected ? 1 : 0;
+          }
+        }
+        EXPECT_EQ(wrong, 0) << k.sw << "x" << k.sh << " to " << k.tw << "x" << k.th << ", columns " << x0 << " to "
+                            << x1 << ", rows " << y0 << " to " << y1 << ", by " << step;
+        std::fill(target.pixels.begin(), target.pixels.end(), OwnedCanvas::kUntouched);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plomir

@@ -61,5 +61,46 @@ TEST(CanvasBand, HoldsExactlyItsRowsOfTheWholeFrame) {
   }
 }
 
+// The same for a window of columns within a band: rows as wide as the
+// window, the block's first left pixels ahead of it never written.
+TEST(CanvasWindow, HoldsExactlyItsColumnsOfTheWholeFrame) {
+  Values cracked(3);
+  cracked.v[kParamForce] = 1.0;
+  cracked.v[kParamFracture] = 1.0;
+  cracked.v[kParamBend] = 0.83;
+  const EditorViewState states[] = {{cracked.v, true, -6, 850, 50}, {cracked.v, false, -3, 100, 100}};
+  struct Window {
+    int32_t left, width, top, height;  // in layout pixels, then times the scale plus an odd offset
+  };
+  const Window windows[] = {{0, 1, 0, 680}, {0, 40, 10, 30},  {33, 613, 168, 260}, {717, 69, 183, 70},
+                            {590, 1, 600, 80}, {900, 124, 0, 680}, {1023, 1, 679, 1}};
+  for (const int32_t k : {1, 2, 3}) {
+    OwnedCanvas whole(kEditorWidth * k, kEditorHeight * k);
+    whole.canvas.scale = k;
+    for (const EditorViewState& state : states) {
+      renderEditor(whole.canvas, state);
+      for (const Window& w : windows) {
+        const int32_t odd = k > 1 ? 1 : 0;
+        const int32_t left = w.left * k + (w.left > 0 ? odd : 0), top = w.top * k + (w.top > 0 ? odd : 0);
+        const int32_t width = std::min(w.width * k, whole.canvas.width - left);
+        const int32_t height = std::min(w.height * k, whole.canvas.height - top);
+        GuardedBlock block(left + int64_t{width} * height, OwnedCanvas::kUntouched);
+        Canvas canvas{block.data(), width, height, k, top, left};
+        renderEditor(canvas, state);
+        EXPECT_TRUE(block.guardsKept()) << "scale " << k << ", columns from " << left;
+        int64_t wrong = 0;
+        for (int64_t i = 0; i < left; ++i) wrong += block.data()[i] != OwnedCanvas::kUntouched ? 1 : 0;
+        for (int64_t y = 0; y < height; ++y) {
+          for (int64_t x = 0; x < width; ++x) {
+            const uint32_t expected = whole.pixels[(top + y) * whole.canvas.width + left + x];
+            wrong += block.data()[left + y * width + x] != expected ? 1 : 0;
+          }
+        }
+        EXPECT_EQ(wrong, 0) << "scale " << k << ", columns from " << left << ", rows from " << top;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plomir

@@ -58,6 +58,10 @@ TEST(FrameAllocation, ScaledRenderingAllocatesNothing) {
     const int64_t before = allocations.load();
     renderEditorScaled(canvas, scratch.data(), state);
     EXPECT_EQ(allocations.load(), before) << width << "x" << height;
+    // Frames drawn over the last, the list closing in the second.
+    updateEditorScaled(canvas, scratch.data(), state);
+    updateEditorScaled(canvas, scratch.data(), EditorViewState{values, false, -1, -1, -1});
+    EXPECT_EQ(allocations.load(), before) << width << "x" << height;
   }
 }
 
