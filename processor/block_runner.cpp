@@ -1,5 +1,7 @@
 #include "processor/block_runner.h"
 
+#include <bit>
+
 #include "engine/material_engine.h"
 #include "engine/stereo_pair.h"
 #include "module/numerics.h"
@@ -197,13 +199,13 @@ inline bool readEverySample(int32_t id) {
 // applySplitLanes). A pick leaves Mix and Output alone, so their lanes ride
 // as levels in every block.
 void markLazyLanes(LaneCursor* cursors, int count) {
-  int presets = 0;
-  for (int k = 0; k < count; ++k) presets += cursors[k].id == static_cast<int32_t>(kParamMaterialPreset) ? 1 : 0;
+  int lanesOf[kEditableParamCount] = {};
+  for (int k = 0; k < count; ++k) lanesOf[cursors[k].id] += 1;
+  const bool onePick = lanesOf[kParamMaterialPreset] <= 1;
   for (int k = 0; k < count; ++k) {
     LaneCursor& c = cursors[k];
     c.level = readEverySample(c.id);
-    c.lazy = presets <= 1 && !isSwitch(c.id) && !c.level;
-    for (int j = 0; j < count && c.lazy; ++j) c.lazy = j == k || cursors[j].id != c.id;
+    c.lazy = onePick && !isSwitch(c.id) && !c.level && lanesOf[c.id] == 1;
   }
 }
 
@@ -284,19 +286,44 @@ double takeLazyPoints(ChangeSource& s, LaneCursor& c, int32_t frame, bool rampSh
   return clamp01(v);
 }
 
+// clamp01 of a finite pair: max(+0, x) keeps -0 as clamp01 does, since
+// maxpd gives its second operand unless the first is greater.
+inline StereoPair clampFinitePair01(StereoPair x) {
+  const __m128d low = _mm_max_pd(_mm_setzero_pd(), reinterpret_cast<__m128d>(x));
+  return reinterpret_cast<StereoPair>(_mm_min_pd(_mm_set1_pd(1.0), low));
+}
+
+// The ramp values at frame of two lazy lanes with no point due there, in the
+// lanes of one register, each what rampValue computes: a lane's last point
+// was taken at an earlier frame (or it is the value before the block, at
+// -1) and its next one lies ahead, so the span is strictly between 0 and
+// the ramp's, its quotient in (0, 1), which clamp01 keeps.
+inline void writeRampPair(MaterialEngine& e, const LaneCursor& a, const LaneCursor& b, int32_t frame) {
+  const StereoPair at = {offsetSpan(a.prevOffset, frame), offsetSpan(b.prevOffset, frame)};
+  const StereoPair t = at / StereoPair{a.rampSpan, b.rampSpan};
+  const StereoPair v = clampFinitePair01(StereoPair{a.prevValue, b.prevValue} + StereoPair{a.rampDelta, b.rampDelta} * t);
+  e.target[a.id] = v[0];
+  e.target[b.id] = v[1];
+}
+
 // The lazy lanes at a control update or the block's last frame. Their ids are
 // theirs alone, so their order among the other lanes does not matter, but for
 // a pick, which goes first.
 void applyLazy(MaterialEngine& e, const CursorSet& set, const CursorSchedule& plan, int32_t frame) {
+  int8_t ramping[kMaxCursors];
+  int ramps = 0;
   for (int n = 0; n < plan.lazyCount; ++n) {
     LaneCursor& c = set.cursors[plan.lazy[n]];
     if (!c.valid) continue;
     if (frame >= c.nextOffset) {
       e.target[c.id] = takeLazyPoints(*set.source, c, frame, set.rampShape);
     } else if (c.ramps) {
-      writeRamp(e, c, frame);
+      ramping[ramps++] = plan.lazy[n];
     }
   }
+  int n = 0;
+  for (; n + 1 < ramps; n += 2) writeRampPair(e, set.cursors[ramping[n]], set.cursors[ramping[n + 1]], frame);
+  if (n < ramps) writeRamp(e, set.cursors[ramping[n]], frame);
 }
 
 // The lanes that split runs, in table order: due points first, then the ramp
@@ -330,12 +357,7 @@ inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame,
   if (lazyToo) applyLazy(e, set, s, frame);
 }
 
-// clamp01 of a finite pair: max(+0, x) keeps -0 as clamp01 does, since
-// maxpd gives its second operand unless the first is greater.
-inline StereoPair clampFinitePair01(StereoPair x) {
-  const __m128d low = _mm_max_pd(_mm_setzero_pd(), reinterpret_cast<__m128d>(x));
-  return reinterpret_cast<StereoPair>(_mm_min_pd(_mm_set1_pd(1.0), low));
-}
+constexpr uint64_t kNegativeZero = 0x8000000000000000u;
 
 // The frames of a run from start + from to start + to - 1, in which no level
 // lane has a point due: each column holds its value or follows the ramp of
@@ -349,16 +371,29 @@ void segmentLevels(const LaneCursor* const (&ramp)[2], const double (&held)[2], 
   StereoPair prev = {0.0, 0.0};
   StereoPair delta = {0.0, 0.0};
   StereoMask ramped = {0, 0};
+  StereoPair hold = {held[0], held[1]};
+  bool anyRamp = false;
   for (int column = 0; column < 2; ++column) {
     const LaneCursor* c = ramp[column];
     if (!c) continue;
+    // Between two equal points delta is +0, so that delta * t is +0 and the
+    // ramp gives prev on every frame, but for a prev of -0, which becomes +0:
+    // hosts send such points on every cycle of a flat lane.
+    if (std::bit_cast<uint64_t>(c->rampDelta) == 0 && std::bit_cast<uint64_t>(c->prevValue) != kNegativeZero) {
+      hold[column] = c->prevValue;
+      continue;
+    }
+    anyRamp = true;
     at[column] = offsetSpan(c->prevOffset, start + from);
     span[column] = c->rampSpan;
     prev[column] = c->prevValue;
     delta[column] = c->rampDelta;
     ramped[column] = -1;
   }
-  const StereoPair hold = {held[0], held[1]};
+  if (!anyRamp) {
+    for (int32_t k = from; k < to; ++k) storePair(levels[k], hold);
+    return;
+  }
   for (int32_t k = from; k < to; ++k) {
     // A ramp's point lies before the segment (taken at an earlier frame) and
     // its next one after it, so each span is strictly between 0 and the

@@ -132,6 +132,8 @@ std::vector<Lane> randomLanes(Rng& rng, int32_t frames) {
     const int32_t r = rng.next(64);
     if (r == 0) return std::numeric_limits<double>::quiet_NaN();
     if (r == 1) return 1e300;
+    // -0 in a row ramps to +0, not to itself.
+    if (r < 6) return -0.0;
     return rng.next(1401) / 1000.0 - 0.2;
   };
   for (uint32_t id = 0; id < kEditableParamCount; ++id) {
@@ -162,25 +164,22 @@ struct EngineCopy {
   ~EngineCopy() { destroyMaterialEngine(engine); }
 };
 
+// The runner and the reference on engines started alike.
 template <typename Sample>
-void compareRuns(PointShape shape, uint32_t seed) {
+struct RunnerPair {
   Core runner;
   Core reference;
-  EngineCopy copy;
-  MaterialEngine* settled = copy.engine;
-  ASSERT_NE(settled, nullptr);
-  Rng rng{seed};
+  EngineCopy settled;
   Buffers<Sample> bRunner;
   Buffers<Sample> bReference;
-  uint32_t noise = seed;
-  const int32_t fixedSizes[] = {1, 2, 3, 31, 32, 33, 4096, 63, 1, 1, 64, 65};
-  for (int block = 0; block < 160; ++block) {
-    const int32_t frames = block < 12 ? fixedSizes[block] : (rng.next(4) == 0 ? 1 + rng.next(70) : 1 + rng.next(4096));
-    const int32_t inChannels = 1 + rng.next(2);
-    const int32_t outChannels = rng.next(6) == 0 ? 1 : 2;
-    // Silent stretches reach the engine's resting path with the lanes still
-    // playing.
-    const bool silent = (block >= 60 && block < 90) || rng.next(8) == 0;
+  uint32_t noise = 1;
+
+  // One block of noise, or of silence, with the given lanes through both:
+  // every output bit, the silence bits, the meters, the engine record and the
+  // stored state must agree.
+  void block(const std::vector<Lane>& lanes, PointShape shape, int32_t frames, int32_t inChannels,
+             int32_t outChannels, bool silent, int tag) {
+    ASSERT_NE(settled.engine, nullptr);
     for (int ch = 0; ch < 2; ++ch) {
       bRunner.in[ch].assign(static_cast<size_t>(frames), Sample(0));
       bRunner.out[ch].assign(static_cast<size_t>(frames), Sample(-1));
@@ -194,36 +193,52 @@ void compareRuns(PointShape shape, uint32_t seed) {
     }
     bReference.in[0] = bRunner.in[0];
     bReference.in[1] = bRunner.in[1];
-    const std::vector<Lane> lanes = randomLanes(rng, frames);
 
     Lanes source(lanes);
     BlockAudio audio{frames, sizeof(Sample) == 8,
                      {bRunner.in[0].data(), inChannels == 2 ? bRunner.in[1].data() : nullptr}, inChannels,
                      {bRunner.out[0].data(), bRunner.out[1].data()}, outChannels};
     const BlockResult r = runBlock(runner.core, audio, &source, shape);
-    const uint64_t silence =
-        referenceBlock(reference.core, lanes, shape, bReference, frames, inChannels, outChannels);
+    const uint64_t silence = referenceBlock(reference.core, lanes, shape, bReference, frames, inChannels, outChannels);
 
     ASSERT_TRUE(r.rendered);
     for (int ch = 0; ch < outChannels; ++ch) {
       ASSERT_EQ(std::memcmp(bRunner.out[ch].data(), bReference.out[ch].data(), sizeof(Sample) * static_cast<size_t>(frames)), 0)
-          << "block " << block << " channel " << ch << " frames " << frames;
+          << "block " << tag << " channel " << ch << " frames " << frames;
     }
     const MaterialEngine& e = *reference.core.engine;
-    EXPECT_EQ(source.unreportedReads, 0) << block;
-    EXPECT_EQ(r.silence, silence) << block;
-    EXPECT_EQ(std::memcmp(&r.damage, &e.damage, sizeof(double)), 0) << block;
+    EXPECT_EQ(source.unreportedReads, 0) << tag;
+    EXPECT_EQ(r.silence, silence) << tag;
+    EXPECT_EQ(std::memcmp(&r.damage, &e.damage, sizeof(double)), 0) << tag;
     const double strain = (e.shape.bendPosition + 1.0) / 2.0;
-    EXPECT_EQ(std::memcmp(&r.strain, &strain, sizeof(double)), 0) << block;
+    EXPECT_EQ(std::memcmp(&r.strain, &strain, sizeof(double)), 0) << tag;
     // Frames at rest leave the loop gains to the next frame that writes the
     // lines; settled, a copy of the runner's engine is the reference's.
-    std::memcpy(settled, runner.core.engine, sizeof(MaterialEngine));
-    settleFeedback(*settled);
-    ASSERT_EQ(std::memcmp(settled, reference.core.engine, sizeof(MaterialEngine)), 0) << "block " << block;
+    std::memcpy(settled.engine, runner.core.engine, sizeof(MaterialEngine));
+    settleFeedback(*settled.engine);
+    ASSERT_EQ(std::memcmp(settled.engine, reference.core.engine, sizeof(MaterialEngine)), 0) << "block " << tag;
     uint8_t saved[2][kStateChunkSize];
     saveStateBytes(runner.core, saved[0]);
     saveStateBytes(reference.core, saved[1]);
-    ASSERT_EQ(std::memcmp(saved[0], saved[1], kStateChunkSize), 0) << block;
+    ASSERT_EQ(std::memcmp(saved[0], saved[1], kStateChunkSize), 0) << tag;
+  }
+};
+
+template <typename Sample>
+void compareRuns(PointShape shape, uint32_t seed) {
+  RunnerPair<Sample> pair;
+  pair.noise = seed;
+  Rng rng{seed};
+  const int32_t fixedSizes[] = {1, 2, 3, 31, 32, 33, 4096, 63, 1, 1, 64, 65};
+  for (int block = 0; block < 160; ++block) {
+    const int32_t frames = block < 12 ? fixedSizes[block] : (rng.next(4) == 0 ? 1 + rng.next(70) : 1 + rng.next(4096));
+    const int32_t inChannels = 1 + rng.next(2);
+    const int32_t outChannels = rng.next(6) == 0 ? 1 : 2;
+    // Silent stretches reach the engine's resting path with the lanes still
+    // playing.
+    const bool silent = (block >= 60 && block < 90) || rng.next(8) == 0;
+    pair.block(randomLanes(rng, frames), shape, frames, inChannels, outChannels, silent, block);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -231,6 +246,37 @@ TEST(RunnerDifferentialTest, RampsMatchFrameByFrame64) { compareRuns<double>(Poi
 TEST(RunnerDifferentialTest, RampsMatchFrameByFrame32) { compareRuns<float>(PointShape::kRampFromPrevious, 12); }
 TEST(RunnerDifferentialTest, StepsMatchFrameByFrame64) { compareRuns<double>(PointShape::kStep, 13); }
 TEST(RunnerDifferentialTest, StepsMatchFrameByFrame32) { compareRuns<float>(PointShape::kStep, 14); }
+
+// Lanes whose values the shortcuts of the runner must get right, each block
+// ending inside the ramps it sets up, so that the targets it leaves show: a
+// flat lane (points of one value, as hosts send on every cycle), a flat lane
+// of -0, which ramps to +0, ramps of Mix and Output both shadowed by a later
+// lane of their id, a pick between a lazy lane's points.
+TEST(RunnerDifferentialTest, ShortcutsLeaveTheTargetsFrameByFrameDoes) {
+  struct Case {
+    std::vector<Lane> lanes;
+    int32_t frames;
+  };
+  const Case cases[] = {
+      {{{kParamMix, {{3, 0.4}, {90, 0.4}}}, {kParamBend, {{0, 0.7}, {90, 0.7}}}}, 70},
+      {{{kParamMix, {{3, -0.0}, {90, -0.0}}}, {kParamOutput, {{-2, -0.0}, {95, -0.0}}}, {kParamForce, {{5, -0.0}, {80, -0.0}}}},
+       70},
+      {{{kParamMix, {{0, 0.1}, {200, 0.9}}},
+        {kParamOutput, {{10, 0.2}, {200, 0.8}}},
+        {kParamMix, {{20, 0.6}, {30, 0.3}}},
+        {kParamOutput, {{40, 0.35}}}},
+       100},
+      {{{kParamResonance, {{10, 0.2}, {50, 0.9}, {150, 0.1}}}, {kParamMaterialPreset, {{40, 3.0 / 7.0}}}}, 120},
+  };
+  for (const PointShape shape : {PointShape::kRampFromPrevious, PointShape::kStep}) {
+    RunnerPair<double> pair;
+    int tag = 0;
+    for (const Case& c : cases) {
+      pair.block(c.lanes, shape, c.frames, 2, 2, false, tag++);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace plomir::test
