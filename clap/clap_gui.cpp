@@ -33,14 +33,19 @@ class ClapEditorLink final : public EditorLink {
   double edited[kEditableParamCount] = {};
   uint32_t editedAt[kEditableParamCount] = {};
   uint32_t editedMask = 0;
+  // Values set but not yet queued: no record carries them, so the queue's
+  // progress says nothing about them until performEdit queues one. A material
+  // recall sets every value before it queues any.
+  uint32_t unqueuedMask = 0;
 
   double value(uint32_t id) override {
     if (id >= kEditableParamCount) {
       return id < kParamCount ? loadStateValue(plugin->meters[id - kEditableParamCount]) : 0.0;
     }
-    if (((editedMask >> id) & 1u) != 0) {
-      if (!editsTaken(plugin->edits, editedAt[id])) return edited[id];
-      editedMask &= ~(1u << id);
+    const uint32_t bit = 1u << id;
+    if ((editedMask & bit) != 0) {
+      if ((unqueuedMask & bit) != 0 || !editsTaken(plugin->edits, editedAt[id])) return edited[id];
+      editedMask &= ~bit;
     }
     const bool shown = (plugin->shownMask.load() >> id) & 1u;
     return loadStateValue(shown ? plugin->shownValues[id] : plugin->core.currentValues.values[id]);
@@ -48,8 +53,8 @@ class ClapEditorLink final : public EditorLink {
   void setValue(uint32_t id, double v) override {
     if (id >= kEditableParamCount) return;
     edited[id] = v;
-    editedAt[id] = plugin->edits.written.load();
     editedMask |= 1u << id;
+    unqueuedMask |= 1u << id;
   }
   void beginEdit(uint32_t id) override { queue(kEditBegin, id, 0.0); }
   void performEdit(uint32_t id, double v) override {
@@ -58,6 +63,7 @@ class ClapEditorLink final : public EditorLink {
       edited[id] = v;
       editedAt[id] = plugin->edits.written.load();
       editedMask |= 1u << id;
+      unqueuedMask &= ~(1u << id);
     }
   }
   void endEdit(uint32_t id) override { queue(kEditEnd, id, 0.0); }

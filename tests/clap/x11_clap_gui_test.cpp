@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/draw/editor_frame.h"
 #include "editor/draw/knob.h"
 #include "params/param_table.h"
 #include "tests/clap/clap_host.h"
@@ -41,6 +42,24 @@ class X11ClapGuiTest : public ClapInstance {
       for (const auto& t : host.liveTimers) timers->onTimer(plugin, t.first);
       usleep(10000);
     }
+  }
+
+  // The editor embedded in the parent and shown; its window, or None.
+  Window embed() {
+    if (!gui->create(plugin, "x11", false)) return None;
+    clap::Window window{"x11", {}};
+    window.x11 = parent;
+    if (!gui->setParent(plugin, &window) || !gui->show(plugin)) return None;
+    return display.onlyChild(parent);
+  }
+
+  void click(Window w, int x, int y) {
+    display.movePointer(w, x, y);
+    serve(3);
+    display.button(1, true);
+    serve(3);
+    display.button(1, false);
+    serve(10);
   }
 
   TestDisplay display;
@@ -106,6 +125,66 @@ TEST_F(X11ClapGuiTest, EmbedsTicksAndSendsEditsAsGestures) {
   EXPECT_TRUE(host.liveFds.empty());
   XSync(display.display, False);
   EXPECT_EQ(display.onlyChild(parent), None);
+  EXPECT_EQ(display.errors(), 0);
+}
+
+// Qtractor (Debian 12) runs the editor's timer and answers its descriptor, but
+// while its transport stands still it calls no process, and it leaves a
+// requested flush undone, since to it the plug-in is still processing. The
+// editor's edits then wait in the queue for the next block. A material picked
+// there must show at once and reach the host whole when it rolls again, also
+// when the host had taken every edit before, so that the pick starts on an
+// empty queue.
+TEST_F(X11ClapGuiTest, MaterialPickedWhileTheHostStandsStillShowsAtOnceAndReachesItsNextBlock) {
+  const Window child = embed();
+  ASSERT_NE(child, None);
+  activate();
+  {
+    ClapBlock<float> rolled(256);
+    ASSERT_EQ(plugin->process(plugin, &rolled.process), clap::kProcessContinue);
+  }
+  ASSERT_EQ(value(kParamMaterialPreset), 0.0);
+  serve(5);
+
+  struct Pick {
+    int x;
+    int32_t material;
+  };
+  // The next arrow twice, then the previous arrow once.
+  const Pick picks[] = {{783, 1}, {783, 2}, {399, 1}};
+  for (const Pick& pick : picks) {
+    SCOPED_TRACE(pick.material);
+    host.calls.clear();
+    click(child, pick.x, 64);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"params.request_flush"});
+
+    double shown[kParamCount];
+    for (uint32_t id = 0; id < kEditableParamCount; ++id)
+      shown[id] = snapParamValue(id, kMaterialPresets[pick.material].values[id]);
+    shown[kParamRepairNow] = 0.0;
+    shown[kParamDamage] = value(kParamDamage);
+    shown[kParamStrain] = value(kParamStrain);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->getSize(plugin, &w, &h));
+    ASSERT_EQ(w, 1024u);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    Canvas canvas{pixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    renderEditor(canvas, EditorViewState{shown, false, -1, pick.x, 64});
+    EXPECT_EQ(display.countMismatches(child, pixels.data(), canvas.width, canvas.height), 0);
+
+    // Rolling again, the host hears the pick and then the material's values.
+    ClapBlock<float> next(256);
+    ASSERT_EQ(plugin->process(plugin, &next.process), clap::kProcessContinue);
+    std::vector<double> heard(kEditableParamCount, -1.0);
+    for (size_t k = 0; k < next.outEvents.events.size(); ++k) {
+      const clap::EventParamValue& e = next.outEvents.value(k);
+      if (e.header.type == clap::kEventParamValue && e.paramId < kEditableParamCount) heard[e.paramId] = e.value;
+    }
+    EXPECT_EQ(heard[kParamMaterialPreset], static_cast<double>(pick.material));
+    EXPECT_EQ(heard[kParamHardness], shown[kParamHardness]);
+    EXPECT_EQ(value(kParamMaterialPreset), static_cast<double>(pick.material));
+    EXPECT_EQ(value(kParamHardness), shown[kParamHardness]);
+  }
   EXPECT_EQ(display.errors(), 0);
 }
 
