@@ -12,7 +12,10 @@
 #    `plomir snapshot` of GLASS TEETH;
 #  - saves on SIGUSR1 the state bytes it was given and the parameters they
 #    set, quits, and a new Qtractor run of the session as Qtractor saved it
-#    must show GLASS TEETH in the editor and save the same again.
+#    must show GLASS TEETH in the editor and save the same again;
+#  - takes pointer input in the editor: a click on the material's next arrow
+#    and a drag of a knob show at once, and once the transport rolled the
+#    session saves the material and the value they set.
 # Qtractor's engine needs the ALSA sequencer, which these machines lack, so a
 # stub of the calls it makes (scripts/qtractor-seq-stub.c) is preloaded.
 # Qtractor's window layout is its default for a fresh home folder: the
@@ -272,6 +275,49 @@ cp "$OUT/editor.png" "$OUT/editor-reopened.png"
 save_session
 saved_state "$session/plomir.qtr" >"$OUT/state-2.txt" || fail "the second save is not as expected"
 cmp -s "$OUT/state-1.txt" "$OUT/state-2.txt" || fail "the reopened session saved other values: $(diff "$OUT/state-1.txt" "$OUT/state-2.txt" | head -5)"
-stop_qtractor
 echo "qtractor: saved on SIGUSR1 (GLASS TEETH's parameters, the memory the clip left in the material), quit, reopened in a new Qtractor: the editor shows GLASS TEETH, and the 20 parameters and all 260 state bytes are saved again unchanged"
+
+# Input, as a user gives it: a click on the material's next arrow, then
+# Hardness dragged 50 pixels up, through the pointer on the embedded editor.
+# The pick shows at once, as plomir snapshot draws RUBBER BASS, and so does the
+# drag. With its transport stopped Qtractor neither processes nor flushes, so
+# it takes the edits in its first block once the transport rolls, and saves
+# them: Material Preset 2, RUBBER BASS's parameters, Hardness 0.17 + 50 x 0.004.
+rubber="$BUILD/presets/RUBBER BASS.vstpreset"
+"$plomir" snapshot -o "$OUT/rubber-bass.png" --preset-file "$rubber" >/dev/null
+"$plomir" snapshot -o "$OUT/rubber-bass-dragged.png" --preset-file "$rubber" Hardness=37 >/dev/null
+xdotool mousemove --window "$editor" 783 64 click 1
+wait_for "editor showing RUBBER BASS after a click on the next arrow" 10 shows "$OUT/rubber-bass.png"
+cp "$OUT/editor.png" "$OUT/editor-rubber-bass.png"
+xdotool mousemove --window "$editor" 751 199 mousedown 1 mousemove --window "$editor" 751 174 \
+    mousemove --window "$editor" 751 149 mouseup 1
+wait_for "editor showing Hardness 37 after a drag of its knob" 10 shows "$OUT/rubber-bass-dragged.png"
+cp "$OUT/editor.png" "$OUT/editor-dragged.png"
+echo "qtractor: a click on the next arrow shows exactly plomir snapshot's RUBBER BASS, a drag of Hardness 50 pixels up exactly its Hardness=37"
+# Qtractor hears the edits in its first block and takes them into its
+# parameters when its main loop next runs: the session is saved again until
+# it holds the pick.
+printf 'locate 0\nplay\n' | timeout 5 jack_transport >/dev/null
+took_edits() {
+    save_session
+    saved_state "$session/plomir.qtr" >"$OUT/state-3.txt" 2>/dev/null &&
+        grep -qx 'param 18 Material Preset 2' "$OUT/state-3.txt"
+}
+wait_for "a saved session holding the picked material once the transport rolled" 30 took_edits
+echo stop | timeout 5 jack_transport >/dev/null
+cp "$session/plomir.qtr" "$OUT/saved-3.qtr"
+grep -qx 'param 2 Hardness 0.37' "$OUT/state-3.txt" || fail "Qtractor saved Hardness as $(grep 'param 2 ' "$OUT/state-3.txt") after the drag"
+python3 - "$rubber" "$OUT/state-3.txt" <<'PY' || fail "the state saved after the edits is not RUBBER BASS with Hardness dragged"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(b"PLOMIR01")
+want = bytearray(data[at + 16:at + 176])
+struct.pack_into("<d", want, 2 * 8, 0.17 + 50.0 * 0.004)
+saved = bytes.fromhex(next(l.split()[1] for l in open(sys.argv[2]) if l.startswith("chunk ")))
+got = saved[16:176]
+bad = [i for i in range(20) if got[8 * i:8 * i + 8] != want[8 * i:8 * i + 8]]
+assert not bad, "parameters " + ", ".join(f"{i}: {struct.unpack_from('<d', got, 8 * i)[0]!r} not {struct.unpack_from('<d', want, 8 * i)[0]!r}" for i in bad)
+PY
+stop_qtractor
+echo "qtractor: the transport rolled, Qtractor took the edits and saved them: Material Preset 2 and Hardness 0.37 among its parameters, and the state's 20 parameters are RUBBER BASS's but Hardness, which is 0.17 + 50 x 0.004, to the bit"
 echo "qtractor: sessions, logs, recording and screenshots in $OUT"

@@ -9,7 +9,9 @@
 # track, plays the clip through it into jack_rec (what plomir render makes of
 # it), opens PLOMIR's editor from the plug-in list (what plomir snapshot
 # draws), saves on SIGUSR1, and a new Qtractor reopens the saved session and
-# saves the same state again (scripts/qtractor-clap-session.sh).
+# saves the same state again; a click and a drag in the editor there show at
+# once and are saved once the transport rolled
+# (scripts/qtractor-clap-session.sh).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
