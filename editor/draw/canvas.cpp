@@ -2,6 +2,20 @@
 
 namespace plomir {
 
+int32_t rectOutside(const LayoutRect& a, const LayoutRect& b, LayoutRect out[4]) {
+  int32_t n = 0;
+  const int32_t top = a.y0 > b.y0 ? a.y0 : b.y0, bottom = a.y1 < b.y1 ? a.y1 : b.y1;
+  if (a.x1 <= b.x0 || a.x0 >= b.x1 || bottom <= top) {
+    out[n++] = a;
+    return n;
+  }
+  if (a.y0 < top) out[n++] = {a.x0, a.y0, a.x1, top};
+  if (bottom < a.y1) out[n++] = {a.x0, bottom, a.x1, a.y1};
+  if (a.x0 < b.x0) out[n++] = {a.x0, top, b.x0, bottom};
+  if (b.x1 < a.x1) out[n++] = {b.x1, top, a.x1, bottom};
+  return n;
+}
+
 void putPixel(Canvas& canvas, int32_t x, int32_t y, uint32_t color) {
   const int32_t k = drawScale(canvas);
   if (k > 1) return fillSpansWide(canvas, x, static_cast<int64_t>(x) + 1, y, static_cast<int64_t>(y) + 1, color);

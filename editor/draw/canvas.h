@@ -51,6 +51,10 @@ struct LayoutRect {
   int32_t y1;
 };
 
+// The parts of a outside b, at most four rectangles, written to out; the
+// count returned.
+int32_t rectOutside(const LayoutRect& a, const LayoutRect& b, LayoutRect out[4]);
+
 inline constexpr int32_t kMaxDrawScale = 4;
 
 // The scale drawing uses: canvas.scale held within [1, kMaxDrawScale].

@@ -157,17 +157,21 @@ void changingRects(LayoutRect out[kChangingRectCount]) {
   out[n++] = textReach(left, 58, right - left, 2);
   out[n++] = {831, 40, 887, 89};  // RANDOM's button, lit or pressed
   out[n++] = textReach(678, 22, textWidth(textLength("CUSTOM"), 1, 1), 1);
-  out[n++] = kGestureFieldReach;
+  out[n++] = kLatticeReach;
+  out[n++] = kFieldLabelReach[0];
+  out[n++] = kFieldLabelReach[1];
   for (const KnobSpec& knob : kKnobLayout) {
     out[n++] = knobBodyReach(knob);
     out[n++] = knobValueReach(knob);
   }
-  // The switches, whose label moves when lit, and the sliders with their
-  // values, whose knob reaches 5 beyond either end of the track.
+  // The switches, whose label moves when lit; the sliders' values, at most
+  // five characters, and their tracks, whose knob reaches 5 beyond either end.
   out[n++] = {35, 616, 163, 650};
   out[n++] = {173, 616, 277, 650};
-  out[n++] = {305, 614, 552, 646};
-  out[n++] = {583, 614, 833, 646};
+  out[n++] = textReach(506, 615, textWidth(5, 1, 1), 1);
+  out[n++] = {305, 634, 552, 646};
+  out[n++] = textReach(783, 615, textWidth(5, 1, 1), 1);
+  out[n++] = {583, 634, 833, 646};
   out[n++] = {860, 616, 988, 650};
   const int32_t hint = textWidth(textLength(kHintDefault), 1, 1);
   const int32_t hintRandom = textWidth(textLength(kHintRandom), 1, 1);

@@ -20,10 +20,10 @@ struct EditorViewState {
 void renderEditor(Canvas& canvas, const EditorViewState& state);
 
 // Where the frames of states whose values 0..19 all lie in [0, 1]
-// (valuesInDrawnRange) can differ: outside these rectangles, and outside
-// kMaterialListReach while the list is open, all of them have the same
-// pixels, at every scale.
-inline constexpr int32_t kChangingRectCount = 34;
+// (valuesInDrawnRange) can differ: outside these rectangles, the
+// crosshair's (crosshairReach of gestureFieldPoint) and kMaterialListReach
+// while the list is open, all of them have the same pixels, at every scale.
+inline constexpr int32_t kChangingRectCount = 38;
 void changingRects(LayoutRect out[kChangingRectCount]);
 inline constexpr LayoutRect kMaterialListReach = {373, 93, 809, 399};
 bool valuesInDrawnRange(const double* values);

@@ -46,6 +46,20 @@ void drawLabel(Canvas& canvas, int32_t x, int32_t y, const char* word, double nu
 
 }  // namespace
 
+FieldPoint gestureFieldPoint(const double* values) {
+  return {kFieldLeft + truncatePosition(values[kParamBend] * 588.0),
+          kFieldTop + truncatePosition((1.0 - values[kParamForce]) * 230.0)};
+}
+
+// The vertical line spans the field's rows, the horizontal one its columns,
+// and the halo reaches 11 beyond the point on either axis.
+int32_t crosshairReach(FieldPoint point, LayoutRect out[8]) {
+  const LayoutRect down = {point.x - 12, kFieldTop - 12, point.x + 13, kFieldBottom + 18};
+  const LayoutRect across = {kFieldLeft - 12, point.y - 12, kFieldRight + 13, point.y + 13};
+  const int32_t n = rectOutside(down, kLatticeReach, out);
+  return n + rectOutside(across, kLatticeReach, out + n);
+}
+
 void drawGestureField(Canvas& canvas, const double* values) {
   const double bend = values[kParamBend];
   const double force = values[kParamForce];
@@ -105,8 +119,8 @@ void drawGestureField(Canvas& canvas, const double* values) {
     }
   }
 
-  const int32_t mx = kFieldLeft + truncatePosition(bend * 588.0);
-  const int32_t my = kFieldTop + truncatePosition((1.0 - force) * 230.0);
+  const FieldPoint point = gestureFieldPoint(values);
+  const int32_t mx = point.x, my = point.y;
   fillSpans(canvas, mx, mx + 1, kFieldTop, kFieldBottom + 1, kColorCrosshair);
   fillSpans(canvas, kFieldLeft, kFieldRight + 1, my, my + 1, kColorCrosshair);
   fillDisc(canvas, mx, my, 11, kColorHalo);

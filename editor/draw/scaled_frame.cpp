@@ -4,6 +4,7 @@
 
 #include "editor/draw/area_reduce.h"
 #include "editor/draw/editor_size.h"
+#include "editor/draw/gesture_field.h"
 
 namespace plomir {
 
@@ -55,6 +56,7 @@ struct FrameNote {
   int64_t width;
   int64_t height;
   uint64_t listOpen;
+  FieldPoint point;  // the crosshair's
 };
 constexpr uint64_t kNoteMark = 0x504C4F4D49524E31ull;
 constexpr int64_t kNotePixels = (sizeof(FrameNote) + sizeof(uint32_t) - 1) / sizeof(uint32_t);
@@ -72,7 +74,8 @@ uint32_t* noteAt(uint32_t* scratch, int32_t width, int32_t height, int32_t k) {
 // is cleared, and the next frame is drawn whole.
 void writeNote(uint32_t* at, const Canvas& canvas, const EditorViewState& state) {
   const bool kept = valuesInDrawnRange(state.values);
-  const FrameNote note{kept ? kNoteMark : 0, canvas.pixels, canvas.width, canvas.height, state.listOpen ? 1u : 0u};
+  const FrameNote note{kept ? kNoteMark : 0,         canvas.pixels, canvas.width, canvas.height,
+                       state.listOpen ? 1u : 0u, gestureFieldPoint(state.values)};
   std::memcpy(at, &note, sizeof note);
 }
 
@@ -160,8 +163,9 @@ void renderEditorScaled(Canvas& canvas, uint32_t* scratch, const EditorViewState
 }
 
 // Outside the rectangles where states differ, the canvas already holds what
-// every frame has there; the list's place is drawn again while the list is
-// open and in the frame after it closes.
+// every frame has there; the crosshair is drawn again where it is and where
+// it was, the list's place while the list is open and in the frame after it
+// closes.
 void updateEditorScaled(Canvas& canvas, uint32_t* scratch, const EditorViewState& state) {
   if (canvas.pixels == nullptr || state.values == nullptr || !isEditorSize(canvas.width, canvas.height)) return;
   const int32_t k = wholeScaleFor(canvas.width, canvas.height);
@@ -178,10 +182,21 @@ void updateEditorScaled(Canvas& canvas, uint32_t* scratch, const EditorViewState
   AreaReduction reduction;
   const int64_t band = bandPixels(canvas.width, canvas.height, k);
   if (!beginAreaReduce(reduction, kEditorWidth * k, kEditorHeight * k, canvas, scratch + band)) return;
-  LayoutRect rects[kChangingRectCount];
+  LayoutRect rects[kChangingRectCount + 16];
   changingRects(rects);
-  for (const LayoutRect& rect : rects) redrawWindow(canvas, scratch, state, reduction, k, rect);
-  if (state.listOpen || note.listOpen != 0) redrawWindow(canvas, scratch, state, reduction, k, kMaterialListReach);
+  int32_t count = kChangingRectCount;
+  const FieldPoint point = gestureFieldPoint(state.values);
+  count += crosshairReach(point, rects + count);
+  if (point.x != note.point.x || point.y != note.point.y) count += crosshairReach(note.point, rects + count);
+  // Where the list's place is drawn, the other rectangles are drawn only
+  // outside it.
+  const bool list = state.listOpen || note.listOpen != 0;
+  for (int32_t i = 0; i < count; ++i) {
+    LayoutRect parts[4] = {rects[i]};
+    const int32_t n = list ? rectOutside(rects[i], kMaterialListReach, parts) : 1;
+    for (int32_t p = 0; p < n; ++p) redrawWindow(canvas, scratch, state, reduction, k, parts[p]);
+  }
+  if (list) redrawWindow(canvas, scratch, state, reduction, k, kMaterialListReach);
   writeNote(noteBlock, canvas, state);
 }
 

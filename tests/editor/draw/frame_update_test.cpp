@@ -98,6 +98,12 @@ std::vector<State> elementEnds() {
   };
   value("bend", kParamBend, 0.0, 1.0);
   value("force", kParamForce, 1.0, 0.0);
+  add("crosshair corner to corner", [](State& a, State& b) {
+    a.values.v[kParamBend] = 0.0;
+    a.values.v[kParamForce] = 1.0;
+    b.values.v[kParamBend] = 1.0;
+    b.values.v[kParamForce] = 0.0;
+  });
   add("cracks", [](State& a, State& b) {
     a.values.v[kParamForce] = b.values.v[kParamForce] = 1.0;
     a.values.v[kParamFracture] = 0.0;
