@@ -178,6 +178,10 @@ void changingRects(LayoutRect out[kChangingRectCount]) {
   out[n++] = textReach(29, 670, hint > hintRandom ? hint : hintRandom, 1);
 }
 
+LayoutRect materialRowReach(int32_t material) {
+  return {383, 103 + 36 * material, 799, 138 + 36 * material};
+}
+
 bool valuesInDrawnRange(const double* values) {
   for (uint32_t i = 0; i < kEditableParamCount; ++i) {
     if (!(values[i] >= 0.0 && values[i] <= 1.0)) return false;

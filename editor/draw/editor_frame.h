@@ -26,6 +26,10 @@ void renderEditor(Canvas& canvas, const EditorViewState& state);
 inline constexpr int32_t kChangingRectCount = 38;
 void changingRects(LayoutRect out[kChangingRectCount]);
 inline constexpr LayoutRect kMaterialListReach = {373, 93, 809, 399};
+// While the list is open, its body hides everything beneath this part of it,
+// where only the selected material's row differs from one frame to another.
+inline constexpr LayoutRect kMaterialListCore = {382, 102, 800, 390};
+LayoutRect materialRowReach(int32_t material);
 bool valuesInDrawnRange(const double* values);
 
 // True when any compared value (ids 0..19 but Repair Now and Bypass) is more

@@ -5,6 +5,7 @@
 #include "editor/draw/area_reduce.h"
 #include "editor/draw/editor_size.h"
 #include "editor/draw/gesture_field.h"
+#include "params/param_table.h"
 
 namespace plomir {
 
@@ -57,6 +58,7 @@ struct FrameNote {
   int64_t height;
   uint64_t listOpen;
   FieldPoint point;  // the crosshair's
+  int32_t material;
 };
 constexpr uint64_t kNoteMark = 0x504C4F4D49524E31ull;
 constexpr int64_t kNotePixels = (sizeof(FrameNote) + sizeof(uint32_t) - 1) / sizeof(uint32_t);
@@ -75,7 +77,8 @@ uint32_t* noteAt(uint32_t* scratch, int32_t width, int32_t height, int32_t k) {
 void writeNote(uint32_t* at, const Canvas& canvas, const EditorViewState& state) {
   const bool kept = valuesInDrawnRange(state.values);
   const FrameNote note{kept ? kNoteMark : 0,         canvas.pixels, canvas.width, canvas.height,
-                       state.listOpen ? 1u : 0u, gestureFieldPoint(state.values)};
+                       state.listOpen ? 1u : 0u, gestureFieldPoint(state.values),
+                       presetIndexOf(state.values[kParamMaterialPreset])};
   std::memcpy(at, &note, sizeof note);
 }
 
@@ -182,21 +185,28 @@ void updateEditorScaled(Canvas& canvas, uint32_t* scratch, const EditorViewState
   AreaReduction reduction;
   const int64_t band = bandPixels(canvas.width, canvas.height, k);
   if (!beginAreaReduce(reduction, kEditorWidth * k, kEditorHeight * k, canvas, scratch + band)) return;
-  LayoutRect rects[kChangingRectCount + 16];
+  LayoutRect rects[kChangingRectCount + 20];
   changingRects(rects);
   int32_t count = kChangingRectCount;
   const FieldPoint point = gestureFieldPoint(state.values);
   count += crosshairReach(point, rects + count);
   if (point.x != note.point.x || point.y != note.point.y) count += crosshairReach(note.point, rects + count);
-  // Where the list's place is drawn, the other rectangles are drawn only
-  // outside it.
-  const bool list = state.listOpen || note.listOpen != 0;
+  // Where the list opens or closes its whole place is drawn, and while it
+  // stays open the rows of the material selected and of the one before,
+  // with the rest of its body the same; the other rectangles are drawn only
+  // outside that.
+  const bool stays = state.listOpen && note.listOpen != 0, changes = state.listOpen != (note.listOpen != 0);
+  if (stays) count += rectOutside(kMaterialListReach, kMaterialListCore, rects + count);
+  const LayoutRect* hidden = stays ? &kMaterialListCore : (changes ? &kMaterialListReach : nullptr);
   for (int32_t i = 0; i < count; ++i) {
     LayoutRect parts[4] = {rects[i]};
-    const int32_t n = list ? rectOutside(rects[i], kMaterialListReach, parts) : 1;
+    const int32_t n = hidden != nullptr ? rectOutside(rects[i], *hidden, parts) : 1;
     for (int32_t p = 0; p < n; ++p) redrawWindow(canvas, scratch, state, reduction, k, parts[p]);
   }
-  if (list) redrawWindow(canvas, scratch, state, reduction, k, kMaterialListReach);
+  if (changes) redrawWindow(canvas, scratch, state, reduction, k, kMaterialListReach);
+  const int32_t material = presetIndexOf(state.values[kParamMaterialPreset]);
+  if (stays) redrawWindow(canvas, scratch, state, reduction, k, materialRowReach(material));
+  if (stays && note.material != material) redrawWindow(canvas, scratch, state, reduction, k, materialRowReach(note.material));
   writeNote(noteBlock, canvas, state);
 }
 

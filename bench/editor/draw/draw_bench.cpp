@@ -67,8 +67,11 @@ void BM_RenderBusiest(benchmark::State& state) {
 // whole scale above it: at 2x it is drawn at twice the resolution; at 1.1x,
 // 1.25x, 1.5x and 1.75x the parts a state can change are drawn at 2x and
 // reduced by area, at 2.5x and 3.5x at the whole scale above. What it draws
-// again does not depend on the state before, but for the list's place.
-void renderScaled(benchmark::State& state, bool busiest, bool whole) {
+// again does not depend on the state before, but for the list's place and
+// the crosshair's.
+enum class Drawn { kOver, kListToggled, kWhole };
+
+void renderScaled(benchmark::State& state, bool busiest, Drawn drawn) {
   const double scale = static_cast<double>(state.range(0)) / 100.0;
   const EditorSize size = editorSizeForScale(scale);
   Frame f;
@@ -82,12 +85,13 @@ void renderScaled(benchmark::State& state, bool busiest, bool whole) {
   std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height);
   std::vector<uint32_t> scratch(static_cast<size_t>(scaledFrameScratchPixels(size.width, size.height)) + 1);
   Canvas canvas{pixels.data(), size.width, size.height};
-  const EditorViewState view = busiest ? EditorViewState{f.values, true, -3, 860, 60}
-                                       : EditorViewState{f.values, false, -1, -1, -1};
+  EditorViewState view = busiest ? EditorViewState{f.values, true, -3, 860, 60}
+                                 : EditorViewState{f.values, false, -1, -1, -1};
   for (auto _ : state) {
-    if (whole) {
+    if (drawn == Drawn::kWhole) {
       renderEditorScaled(canvas, scratch.data(), view);
     } else {
+      if (drawn == Drawn::kListToggled) view.listOpen = !view.listOpen;
       updateEditorScaled(canvas, scratch.data(), view);
     }
     benchmark::DoNotOptimize(pixels.data());
@@ -95,14 +99,18 @@ void renderScaled(benchmark::State& state, bool busiest, bool whole) {
   }
 }
 
-void BM_RenderScaled(benchmark::State& state) { renderScaled(state, false, false); }
+void BM_RenderScaled(benchmark::State& state) { renderScaled(state, false, Drawn::kOver); }
 
 // The same with the list open, every lattice node that can crack cracked,
 // RANDOM and REPAIR lit.
-void BM_RenderScaledBusiest(benchmark::State& state) { renderScaled(state, true, false); }
+void BM_RenderScaledBusiest(benchmark::State& state) { renderScaled(state, true, Drawn::kOver); }
+
+// The busiest frame with the list opening and closing from frame to frame,
+// which draws the list's whole place again.
+void BM_RenderScaledListToggled(benchmark::State& state) { renderScaled(state, true, Drawn::kListToggled); }
 
 // The whole frame drawn afresh, as the first frame at a size is.
-void BM_RenderScaledWhole(benchmark::State& state) { renderScaled(state, false, true); }
+void BM_RenderScaledWhole(benchmark::State& state) { renderScaled(state, false, Drawn::kWhole); }
 
 BENCHMARK(BM_PlainFill);
 BENCHMARK(BM_RenderDefault);
@@ -128,6 +136,7 @@ BENCHMARK(BM_RenderScaledBusiest)
     ->Arg(300)
     ->Arg(350)
     ->Arg(400);
+BENCHMARK(BM_RenderScaledListToggled)->Arg(110)->Arg(125)->Arg(150)->Arg(175)->Arg(200)->Arg(250)->Arg(300)->Arg(350)->Arg(400);
 BENCHMARK(BM_RenderScaledWhole)->Arg(110)->Arg(125)->Arg(150)->Arg(175)->Arg(250)->Arg(350);
 
 }  // namespace

@@ -138,6 +138,15 @@ std::vector<State> elementEnds() {
   add("repair held", [](State&, State& b) { b.dragTarget = -3; });
   add("list opens", [](State&, State& b) { b.listOpen = true; });
   add("list closes", [](State& a, State&) { a.listOpen = true; });
+  add("under the open list", [](State& a, State& b) {
+    a.listOpen = b.listOpen = true;
+    a.values.v[kParamForce] = b.values.v[kParamForce] = 1.0;
+    a.values.v[kParamFracture] = 0.0;
+    b.values.v[kParamFracture] = 1.0;
+    a.values.v[kParamBend] = 0.0;
+    b.values.v[kParamBend] = 0.6;
+    b.values.v[kParamHardness] = 1.0;
+  });
   add("list's selection", [](State& a, State& b) {
     a.listOpen = b.listOpen = true;
     a.values = Values(0);
