@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "engine/delay_glides.h"
 #include "engine/material_engine.h"
 #include "engine/stereo_pair.h"
 #include "module/numerics.h"
@@ -137,7 +138,8 @@ void controlUpdate(MaterialEngine& e, bool init) { update(e, init, true); }
 
 void restingControlUpdate(MaterialEngine& e) { update(e, false, false); }
 
-void settleFeedback(MaterialEngine& e) {
+void settleRest(MaterialEngine& e) {
+  settleGlides(e);
   if (!e.feedbackDeferred) return;
   for (int k = 0; k < 8; k += 2) {
     const StereoPair left = {e.targetDelay[k][0], e.targetDelay[k + 1][0]};
@@ -149,6 +151,8 @@ void settleFeedback(MaterialEngine& e) {
 namespace {
 
 void update(MaterialEngine& e, bool init, bool gains) {
+  // Owed glides run toward the targets they were owed at.
+  settleGlides(e);
   // Two divisions at the head of every chain below, for a rate that hardly
   // ever changes; the key is the one the settled coefficients keep.
   if (std::bit_cast<uint64_t>(e.sampleRate) != e.settledFrom[2]) {

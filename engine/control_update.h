@@ -10,12 +10,14 @@ struct MaterialEngine;
 void controlUpdate(MaterialEngine& engine, bool init);
 
 // The control update of a frame at rest: the same, but for the loop gains,
-// which wait for settleFeedback.
+// which wait for settleRest.
 void restingControlUpdate(MaterialEngine& engine);
 
-// The loop gains the last control update would have set, where a resting one
-// left them behind; nothing otherwise.
-void settleFeedback(MaterialEngine& engine);
+// What resting frames left for later, taken now: the loop gains the last
+// control update would have set and the delay glides the frames owe. Every
+// frame that writes the lines calls it first; so must whoever reads the
+// record whole.
+void settleRest(MaterialEngine& engine);
 
 // bodyBlend, foldDrive and foldAmount from the smoothed values and the damage.
 // The control update calls it; so must whoever writes smoothed values between

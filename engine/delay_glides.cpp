@@ -124,4 +124,10 @@ bool glideDelaysIn(int lanes, MaterialEngine& e, int run) {
 
 void glideDelays(MaterialEngine& e, int run) { glideDelaysIn(kGlideLanes, e, run); }
 
+void settleGlides(MaterialEngine& e) {
+  if (e.owedGlides <= 0) return;
+  glideDelays(e, e.owedGlides);
+  e.owedGlides = 0;
+}
+
 }  // namespace plomir

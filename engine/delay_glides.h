@@ -15,6 +15,9 @@ bool glidesHold(const MaterialEngine& engine);
 // themselves move them.
 void glideDelays(MaterialEngine& engine, int frames);
 
+// The glides resting frames owe, taken now.
+void settleGlides(MaterialEngine& engine);
+
 // The lanes glideDelays runs in on this processor: 2, 4 or 8.
 int glideLanes();
 

@@ -76,7 +76,7 @@ struct MaterialEngine {
   // writes a line outside the frame functions sets it to kLineLength.
   int32_t dirtyFrames;
   // While frames rest, their control updates leave the loop gains, which only
-  // line writes read, to settleFeedback before the next frame that writes:
+  // line writes read, to settleRest before the next frame that writes:
   // the gains' inputs besides the target delays and the rate are kept here.
   // Zero, as in a new record, when the gains are up to date.
   bool feedbackDeferred;
@@ -91,6 +91,10 @@ struct MaterialEngine {
   // Zero, as in a new record, is the sine +0 of phase +0.
   uint64_t lfoAheadFrom;
   double lfoAhead;
+  // Frames of delay glides at the present targets that resting frames have
+  // left to be taken before anything reads the delays or moves the targets:
+  // taken just ahead of the next control update, their chain runs beside it.
+  int32_t owedGlides;
   // Every frame through the whole path, even where a frame at rest would
   // leave the same bits with less work: the reference a test holds the
   // resting frames to. Nothing else sets it.

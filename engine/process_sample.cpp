@@ -387,13 +387,11 @@ inline bool sameStart(const StartState& a, const StartState& b) {
 // The frames of a run of +0 input through a path at rest, the start and the
 // control update of the first already run: what is left of a frame is what
 // can still change a later one. The loops, the lines and the DC blocker stay
-// +0, the fold and the output stages give +0; the delay glides (unless a step
-// of them changes nothing), the Keep Lows state, the write position and the
-// starts of the other frames (envelope, Mix, Output and Bypass glides, sample
-// count) move exactly as the whole frames would move them.
+// +0, the fold and the output stages give +0; the delay glides (owed, unless
+// a step of them changes nothing), the Keep Lows state, the write position and
+// the starts of the other frames (envelope, Mix, Output and Bypass glides,
+// sample count) move exactly as the whole frames would move them.
 void restFrames(MaterialEngine& e, int run, bool startsSettled, const double (*levels)[2], StereoSample* out) {
-  // The outputs wait on nothing: stored ahead of the glides, they retire
-  // while the glides' chain starts.
   for (int j = 0; j < run; ++j) out[j] = StereoSample{0.0, 0.0};
   if ((std::bit_cast<uint64_t>(e.lowState[0]) | std::bit_cast<uint64_t>(e.lowState[1])) != 0) {
     StereoPair lowState = {e.lowState[0], e.lowState[1]};
@@ -401,7 +399,8 @@ void restFrames(MaterialEngine& e, int run, bool startsSettled, const double (*l
     e.lowState[0] = lowState[0];
     e.lowState[1] = lowState[1];
   }
-  if (!glidesHold(e)) glideDelays(e, run);
+  // Owed glides leave the delays behind, where a check would say nothing.
+  if (e.owedGlides > 0 || !glidesHold(e)) e.owedGlides += run;
   e.writeIndex = (e.writeIndex + run) & kLineMask;
   // The later frames of the run run no control update, and their starts map
   // the envelope and the glides as the first frame's start did: where that
@@ -417,7 +416,7 @@ void restFrames(MaterialEngine& e, int run, bool startsSettled, const double (*l
 
 StereoSample processSample(MaterialEngine& e, double inL, double inR) {
   e.linesWritten = true;
-  settleFeedback(e);
+  settleRest(e);
   StagedFrame staged;
   __m128 written = _mm_setzero_ps();
   bodyFrame(e, inL, inR, staged, written, nullptr);
@@ -451,7 +450,13 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
       // Levels that change from frame to frame change every start.
       const bool startsSettled = !levels && sameStart(before, startStateOf(e));
       const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
-      if ((counter & 31u) == 0) restingControlUpdate(e);
+      if ((counter & 31u) == 0) {
+        // The glides the frames before owe wait on nothing the update
+        // computes, and it on nothing of theirs: one chain runs beside the
+        // other.
+        settleGlides(e);
+        restingControlUpdate(e);
+      }
       e.sampleCounter = static_cast<int32_t>(counter + 1u);
       // The update may have switched Keep Lows on under a state that is not 0.
       if (lowsAtRest(e)) {
@@ -459,11 +464,11 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
         done += run;
         continue;
       }
-      settleFeedback(e);
+      settleRest(e);
       finishBody(e, staged[0], written);
       k = 1;
     } else {
-      settleFeedback(e);
+      settleRest(e);
     }
     const double (*runLevels)[2] = levels ? levels + done : nullptr;
     for (; k + 1 < run; k += 2) {

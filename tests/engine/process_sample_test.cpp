@@ -228,7 +228,7 @@ TEST(ProcessSample, FrameRunsWithLevelsMatchTargetsWrittenEveryFrame) {
       }
     }
     EXPECT_TRUE(rested) << preset;
-    settleFeedback(*runs);
+    settleRest(*runs);
     EXPECT_EQ(std::memcmp(single.get(), runs.get(), sizeof(MaterialEngine)), 0) << preset;
   }
 }
@@ -268,7 +268,7 @@ TEST(ProcessSample, DelaysStoppedShortOfStillTargetsRestAsWholeFramesLeaveThem) 
       frame += length;
     }
     EXPECT_GE(heldAt, 0) << preset;
-    settleFeedback(*runs);
+    settleRest(*runs);
     whole->fullComputation = false;
     EXPECT_EQ(std::memcmp(whole.get(), runs.get(), sizeof(MaterialEngine)), 0) << preset;
   }

@@ -183,7 +183,7 @@ class Twins {
     ASSERT_EQ(streams[0].bytes.size(), 260u);
     ASSERT_EQ(streams[0].bytes, streams[1].bytes) << where();
     // The loop gains the resting engine has left to its next writing frame.
-    settleFeedback(resting());
+    settleRest(resting());
     procs_[1]->engine->fullComputation = false;
     const bool same = std::memcmp(procs_[0]->engine, procs_[1]->engine, sizeof(MaterialEngine)) == 0;
     procs_[1]->engine->fullComputation = true;

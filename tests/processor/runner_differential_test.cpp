@@ -212,10 +212,10 @@ struct RunnerPair {
     EXPECT_EQ(std::memcmp(&r.damage, &e.damage, sizeof(double)), 0) << tag;
     const double strain = (e.shape.bendPosition + 1.0) / 2.0;
     EXPECT_EQ(std::memcmp(&r.strain, &strain, sizeof(double)), 0) << tag;
-    // Frames at rest leave the loop gains to the next frame that writes the
-    // lines; settled, a copy of the runner's engine is the reference's.
+    // Frames at rest leave the loop gains and the delay glides to later;
+    // settled, a copy of the runner's engine is the reference's.
     std::memcpy(settled.engine, runner.core.engine, sizeof(MaterialEngine));
-    settleFeedback(*settled.engine);
+    settleRest(*settled.engine);
     ASSERT_EQ(std::memcmp(settled.engine, reference.core.engine, sizeof(MaterialEngine)), 0) << "block " << tag;
     uint8_t saved[2][kStateChunkSize];
     saveStateBytes(runner.core, saved[0]);
