@@ -16,10 +16,7 @@
 #  - takes pointer input in the editor: a click on the material's next arrow
 #    and a drag of a knob show at once, and once the transport rolled the
 #    session saves the material and the value they set.
-# Qtractor's engine needs the ALSA sequencer, which these machines lack, so a
-# stub of the calls it makes (scripts/qtractor-seq-stub.c) is preloaded.
-# Qtractor's window layout is its default for a fresh home folder: the
-# plug-in list sits at 178,180 in its main window.
+# What the Qtractor checks share is in scripts/qtractor-check-common.sh.
 #
 #   scripts/qtractor-clap-session.sh [BUILD]    (default build/ci-native)
 #
@@ -30,8 +27,9 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build/ci-native}" && pwd)
 OUT=$BUILD/qtractor
 
+check_name=qtractor
 fail() {
-    echo "qtractor: $*" >&2
+    echo "$check_name: $*" >&2
     exit 1
 }
 
@@ -48,138 +46,30 @@ if [[ ${2:-} != --inside-display ]]; then
     exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "${BASH_SOURCE[0]}" "$BUILD" --inside-display
 fi
 
-cc -shared -fPIC -O1 -o "$OUT/seq-stub.so" "$ROOT/scripts/qtractor-seq-stub.c"
+source "$ROOT/scripts/qtractor-check-common.sh"
 cp "$BUILD/PLOMIR.clap" "$OUT/home/.clap/PLOMIR.clap"
-export HOME=$OUT/home XDG_RUNTIME_DIR=$OUT/run JACK_DEFAULT_SERVER=plomir-qtractor-$$
-session=$OUT/session
 plomir=$BUILD/plomir
 glass="$BUILD/presets/GLASS TEETH.vstpreset"
 
-jack_pid=
-qtractor_pid=
-rec_pid=
-# end PID...: SIGTERM, and SIGKILL for any still there 10 s later (Qtractor
-# answers SIGTERM through its event loop, which a dialog can hold up).
-end() {
-    local pid left
-    kill "$@" 2>/dev/null || true
-    for _ in $(seq 50); do
-        left=
-        for pid; do kill -0 "$pid" 2>/dev/null && left=1; done
-        [[ -n $left ]] || break
-        sleep 0.2
-    done
-    kill -KILL "$@" 2>/dev/null || true
-    for pid; do wait "$pid" 2>/dev/null || true; done
-}
-cleanup() {
-    local pids=($rec_pid $qtractor_pid $jack_pid)
-    ((${#pids[@]} == 0)) || end "${pids[@]}"
-}
-trap cleanup EXIT
-
-# wait_for WHAT SECONDS COMMAND...: until COMMAND succeeds, at most SECONDS.
-wait_for() {
-    local what=$1 limit=$2 deadline=$((SECONDS + $2))
-    shift 2
-    until "$@"; do
-        if [[ -n $qtractor_pid ]] && ! kill -0 "$qtractor_pid" 2>/dev/null; then
-            fail "Qtractor ended while waiting for $what: $(tail -5 "$OUT/qtractor.log")"
-        fi
-        ((SECONDS < deadline)) || fail "no $what within $limit s"
-        sleep 0.2
-    done
-}
-
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$OUT/jackd.log" 2>&1 &
-jack_pid=$!
-wait_for "JACK server" 10 eval "jack_lsp >/dev/null 2>&1"
-
-sox -n -r 48000 -c 2 -b 16 "$session/in.wav" synth 2 pluck 220 pluck 330 gain -6
 sox "$session/in.wav" -e floating-point -b 32 "$OUT/in-float.wav"
 "$plomir" render --quiet --preset-file "$glass" --tail 0 "$OUT/in-float.wav" "$OUT/render.wav" >/dev/null
 "$plomir" snapshot -o "$OUT/glass-teeth.png" --preset-file "$glass" >/dev/null
 
 # The state as Qtractor keeps a CLAP plug-in's: base64 of the length (4 bytes,
 # big-endian) and the zlib stream of the chunk; the chunk is GLASS TEETH's.
-python3 - "$glass" "$OUT/home/.clap/PLOMIR.clap" "$session/plomir.qtr" <<'PY'
+state=$(python3 - "$glass" "$session/plomir.qtr.chunk" <<'PY'
 import base64, sys, zlib
 data = open(sys.argv[1], "rb").read()
 at = data.find(b"PLOMIR01")
 chunk = data[at:at + 260]
 assert at >= 0 and len(chunk) == 260
-open(sys.argv[3] + ".chunk", "wb").write(chunk)
-state = base64.b64encode(len(chunk).to_bytes(4, "big") + zlib.compress(chunk)).decode()
-open(sys.argv[3], "w").write(f"""<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE qtractorSession>
-<session version="Qtractor 0.9.31" name="plomir">
- <properties><sample-rate>48000</sample-rate><tempo>120</tempo><ticks-per-beat>960</ticks-per-beat>
-  <beats-per-bar>4</beats-per-bar><beat-divisor>2</beat-divisor></properties>
- <devices><audio-engine><audio-bus name="Master" mode="duplex"><monitor>false</monitor><channels>2</channels>
-  <auto-connect>false</auto-connect></audio-bus></audio-engine></devices>
- <tracks>
-  <track name="Audio 1" type="audio">
-   <properties><input-bus>Master</input-bus><output-bus>Master</output-bus></properties>
-   <state><mute>false</mute><solo>false</solo><record>false</record><monitor>false</monitor><gain>1</gain>
-    <panning>0</panning></state>
-   <clips><clip name="in"><properties><name>in</name><start>0</start><offset>0</offset><length>96000</length>
-    <gain>1</gain><panning>0</panning><mute>false</mute></properties>
-    <audio-clip><filename>in.wav</filename></audio-clip></clip></clips>
-   <plugins>
-    <plugin type="CLAP"><filename>{sys.argv[2]}</filename><index>0</index><label>PLOMIR</label>
-     <activated>true</activated><configs><config key="state">{state}</config></configs><params/></plugin>
-   </plugins>
-  </track>
- </tracks>
-</session>
-""")
+open(sys.argv[2], "wb").write(chunk)
+print(base64.b64encode(len(chunk).to_bytes(4, "big") + zlib.compress(chunk)).decode())
 PY
+)
+write_session "<plugin type=\"CLAP\"><filename>$OUT/home/.clap/PLOMIR.clap</filename><index>0</index><label>PLOMIR</label>
+     <activated>true</activated><configs><config key=\"state\">$state</config></configs><params/></plugin>"
 
-qtractor_ports() { [[ $'\n'$(jack_lsp 2>/dev/null)$'\n' == *$'\nQtractor:Master/out_2\n'* ]]; }
-start_qtractor() {
-    (cd "$session" && LD_PRELOAD=$OUT/seq-stub.so exec qtractor plomir.qtr >>"$OUT/qtractor.log" 2>&1) &
-    qtractor_pid=$!
-    wait_for "JACK ports of Qtractor's master bus" 40 qtractor_ports
-}
-stop_qtractor() {
-    local pid=$qtractor_pid
-    qtractor_pid=
-    end "$pid"
-}
-
-editor=
-editor_window() {
-    editor=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "PLOMIR": ().*/\1/p' | head -1)
-    [[ -n $editor ]]
-}
-# shows PNG: the editor's window holds exactly the pixels of PNG.
-shows() {
-    import -window "$editor" "$OUT/editor.png" 2>/dev/null &&
-        [[ $(compare -metric AE "$OUT/editor.png" "$1" null: 2>&1) == 0 ]]
-}
-main_window() { [[ -n $(xdotool search --name 'plomir\.qtr' 2>/dev/null || true) ]]; }
-# open_editor: a double click on the plug-in in the track's plug-in list (Qtractor
-# reopens no editor with a session).
-open_editor() {
-    wait_for "main window of Qtractor" 15 main_window
-    sleep 1
-    ! editor_window || fail "an editor was open before the double click"
-    local main
-    main=$(xdotool search --name 'plomir\.qtr' 2>/dev/null | head -1 || true)
-    xdotool mousemove --window "$main" 178 180 click --repeat 2 --delay 80 1
-    wait_for "PLOMIR editor after a double click on the plug-in list" 15 editor_window
-}
-# save_session: SIGUSR1, then the session file rewritten and complete.
-save_session() {
-    local before
-    before=$(stat -c %.9Y "$session/plomir.qtr")
-    kill -USR1 "$qtractor_pid"
-    saved() {
-        [[ $(stat -c %.9Y "$session/plomir.qtr") != "$before" ]] && [[ $(tail -c 12 "$session/plomir.qtr") == *"</session>"* ]]
-    }
-    wait_for "session saved on SIGUSR1" 15 saved
-    sleep 0.5
-}
 # saved_state FILE: the plug-in's parameters and state chunk as saved in FILE.
 saved_state() {
     python3 - "$1" <<'PY'
@@ -202,7 +92,7 @@ print("chunk", chunk.hex())
 PY
 }
 
-# Run 1: play, record, open the editor, pick the next material, save.
+# Run 1: play, record, open the editor, save.
 start_qtractor
 jack_rec -f "$OUT/rec.wav" -d 5 -b 32 Qtractor:Master/out_1 Qtractor:Master/out_2 >"$OUT/jack_rec.log" 2>&1 &
 rec_pid=$!
@@ -267,7 +157,7 @@ assert saved[176:256] != given[176:256], "the material's memory is as before the
 PY
 stop_qtractor
 
-# Run 2: the session as Qtractor saved it, in a new Qtractor.
+# Run 2: the session as Qtractor saved it, in a new Qtractor; then input in its editor.
 start_qtractor
 open_editor
 wait_for "reopened editor showing GLASS TEETH" 10 shows "$OUT/glass-teeth.png"
