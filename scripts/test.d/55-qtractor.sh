@@ -11,7 +11,9 @@
 # draws), saves on SIGUSR1, and a new Qtractor reopens the saved session and
 # saves the same state again; a click and a drag in the editor there show at
 # once and are saved once the transport rolled
-# (scripts/qtractor-clap-session.sh).
+# (scripts/qtractor-clap-session.sh). Last, Qtractor loads the LV2 build onto
+# the track, opens its editor embedded, and a click there picks a material
+# that Qtractor's ports then hold (scripts/qtractor-lv2-session.sh).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -26,7 +28,8 @@ fail() {
 
 [[ -x $SCAN ]] || fail "$SCAN is missing (apt-get install qtractor)"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPLOMIR_SANITIZE= >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target PLOMIR_clap --target plomir_presets --target plomir
+cmake --build "$BUILD" -j "$JOBS" --target PLOMIR_clap --target plomir_presets --target plomir \
+    --target plomir_lv2_module --target plomir_lv2_ui_module
 module=$BUILD/PLOMIR.clap
 
 line=$(echo "CLAP:$module" | "$SCAN")
@@ -46,3 +49,4 @@ other=$(echo "CLAP:$ROOT/README.md" | "$SCAN" || true)
 echo "55-qtractor: Qtractor's scanner lists PLOMIR.clap as a stereo CLAP effect with 20 parameters, 2 meters and an editor"
 
 bash "$ROOT/scripts/qtractor-clap-session.sh" "$BUILD"
+bash "$ROOT/scripts/qtractor-lv2-session.sh" "$BUILD"
