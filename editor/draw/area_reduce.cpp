@@ -345,8 +345,11 @@ int64_t lastTapRow(const AreaReduction& r, int64_t j) {
 
 }  // namespace
 
-bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
-                     uint32_t* table) {
+namespace {
+
+// The table's parts in place and, unless kept, computed.
+bool startAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
+                     uint32_t* table, bool kept) {
   const int64_t sw = sourceWidth, sh = sourceHeight, tw = target.width, th = target.height;
   reduction = AreaReduction{};
   if (target.pixels == nullptr || table == nullptr) return false;
@@ -365,6 +368,10 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
   reduction.bandStride = sw;
   // Three rows at a time from four need no table.
   if (reduction.fourToThreeRows) return true;
+  uint32_t* blockColumns = reduction.reducedRows + 3 * tw;
+  reduction.blockColumns = blockColumns;
+  reduction.changes = blockColumns + 2 * ((sw + 15) / 16);
+  if (kept) return true;
 
   // Each column's three taps, moved left at the row's end so that all three
   // lie in the row (the ones past the end have no weight), and flatEnd[x]:
@@ -391,9 +398,6 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
   // For each block of sixteen source columns, the target columns whose
   // weighted taps meet it: after those wholly before it, up to the first
   // whose taps all lie after it.
-  uint32_t* blockColumns = reduction.reducedRows + 3 * tw;
-  reduction.blockColumns = blockColumns;
-  reduction.changes = blockColumns + 2 * ((sw + 15) / 16);
   int64_t to = 0;
   for (int64_t b = 0; 16 * b < sw; ++b) {
     const int64_t end = 16 * b + 16 < sw ? 16 * b + 16 : sw;
@@ -402,6 +406,18 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
     blockColumns[2 * b + 1] = static_cast<uint32_t>(to);
   }
   return true;
+}
+
+}  // namespace
+
+bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
+                     uint32_t* table) {
+  return startAreaReduce(reduction, sourceWidth, sourceHeight, target, table, false);
+}
+
+bool resumeAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
+                      uint32_t* table) {
+  return startAreaReduce(reduction, sourceWidth, sourceHeight, target, table, true);
 }
 
 namespace {

@@ -56,6 +56,12 @@ struct AreaReduction {
 bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
                      uint32_t* table);
 
+// beginAreaReduce on a table that one with the same sizes filled before and
+// that nothing has written since but reductions begun or resumed on it: the
+// tables are not computed again.
+bool resumeAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
+                      uint32_t* table);
+
 // The source columns [first, end) that target columns [begin, end) take with
 // any weight; at four to three, whole groups of four.
 void areaReduceSourceColumns(const AreaReduction& reduction, int64_t begin, int64_t end, int64_t& first,

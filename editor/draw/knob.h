@@ -37,13 +37,14 @@ inline constexpr KnobSpec kKnobLayout[kKnobCount] = {
 void drawKnob(Canvas& canvas, const KnobSpec& spec, double value);
 
 // What drawKnob draws for a value in [0, 1], with a pixel to spare: the arc,
-// whose pen reaches r + 9 around the centre, with the pointer inside it; and
+// whose pen reaches r + 9 around the centre but, its ends 45 degrees below
+// the middle, not below the body (r), with the pointer inside; and
 // the value's text, r + 33 to r + 47 below, at most five characters (values
 // are clamped before they are formatted) and so 27 either side. The caption
 // between them is the same for every value.
 inline LayoutRect knobBodyReach(const KnobSpec& spec) {
   const int32_t r = spec.radius;
-  return {spec.centerX - r - 10, spec.centerY - r - 10, spec.centerX + r + 11, spec.centerY + r + 11};
+  return {spec.centerX - r - 10, spec.centerY - r - 10, spec.centerX + r + 11, spec.centerY + r + 2};
 }
 inline LayoutRect knobValueReach(const KnobSpec& spec) {
   const int32_t r = spec.radius;

@@ -184,7 +184,8 @@ void updateEditorScaled(Canvas& canvas, uint32_t* scratch, const EditorViewState
   }
   AreaReduction reduction;
   const int64_t band = bandPixels(canvas.width, canvas.height, k);
-  if (!beginAreaReduce(reduction, kEditorWidth * k, kEditorHeight * k, canvas, scratch + band)) return;
+  // The tables are those the noted frame left.
+  if (!resumeAreaReduce(reduction, kEditorWidth * k, kEditorHeight * k, canvas, scratch + band)) return;
   LayoutRect rects[kChangingRectCount + 20];
   changingRects(rects);
   int32_t count = kChangingRectCount;

@@ -245,10 +245,11 @@ TEST(AreaReduce, WindowsGetTheirPixelsOfTheWholeReductionAlone) {
       ASSERT_LE(0, s0);
       ASSERT_LE(s1, k.sw);
       const int64_t stride = s1 - s0;
-      restartAreaReduce(reduction, x0, x1, y0, stride);
       Random random{static_cast<uint32_t>(k.tw + 7 * w.x0)};
       for (const int64_t step : {int64_t{1}, int64_t{3}, int64_t{11}}) {
         if (reduction.fourToThreeRows && step % 3 != 0) continue;
+        // Each run on the tables the first begin computed.
+        ASSERT_TRUE(resumeAreaReduce(reduction, k.sw, k.sh, target.canvas, table.data()));
         restartAreaReduce(reduction, x0, x1, y0, stride);
         for (int64_t done = y0; done < y1; done += step) {
           const int64_t bandEnd = std::min(done + step, y1);
