@@ -20,9 +20,9 @@ namespace plomir {
 //
 // It may hold only the columns [left, left + width) of those rows, for a part
 // of the frame drawn on its own: rows are then width pixels apart and
-// pixels + x is column x of row top (pixels + left its first pixel held), so
-// pixels must point left pixels ahead within the caller's block. Columns
-// outside are clipped as rows outside are.
+// pixels + x is column x of row top (pixels + left its first pixel held), and
+// pixels itself, left pixels before that one, must still lie in the caller's
+// block. Columns outside are clipped as rows outside are.
 struct Canvas {
   uint32_t* pixels;
   int32_t width;

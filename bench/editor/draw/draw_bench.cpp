@@ -115,28 +115,15 @@ void BM_RenderScaledWhole(benchmark::State& state) { renderScaled(state, false, 
 BENCHMARK(BM_PlainFill);
 BENCHMARK(BM_RenderDefault);
 BENCHMARK(BM_RenderBusiest);
-BENCHMARK(BM_RenderScaled)
-    ->Arg(100)
-    ->Arg(110)
-    ->Arg(125)
-    ->Arg(150)
-    ->Arg(175)
-    ->Arg(200)
-    ->Arg(250)
-    ->Arg(300)
-    ->Arg(350)
-    ->Arg(400);
-BENCHMARK(BM_RenderScaledBusiest)
-    ->Arg(110)
-    ->Arg(125)
-    ->Arg(150)
-    ->Arg(175)
-    ->Arg(200)
-    ->Arg(250)
-    ->Arg(300)
-    ->Arg(350)
-    ->Arg(400);
-BENCHMARK(BM_RenderScaledListToggled)->Arg(110)->Arg(125)->Arg(150)->Arg(175)->Arg(200)->Arg(250)->Arg(300)->Arg(350)->Arg(400);
+// The sizes between whole scales in percent, each after the whole scale below
+// it and before the one above.
+void betweenAndAbove(benchmark::internal::Benchmark* b) {
+  for (const int64_t percent : {110, 125, 150, 175, 200, 250, 300, 350, 400}) b->Arg(percent);
+}
+
+BENCHMARK(BM_RenderScaled)->Arg(100)->Apply(betweenAndAbove);
+BENCHMARK(BM_RenderScaledBusiest)->Apply(betweenAndAbove);
+BENCHMARK(BM_RenderScaledListToggled)->Apply(betweenAndAbove);
 BENCHMARK(BM_RenderScaledWhole)->Arg(110)->Arg(125)->Arg(150)->Arg(175)->Arg(250)->Arg(350);
 
 }  // namespace
