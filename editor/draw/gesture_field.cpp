@@ -44,6 +44,48 @@ void drawLabel(Canvas& canvas, int32_t x, int32_t y, const char* word, double nu
   drawText(canvas, x, y, text, kColorDim, 1, 1);
 }
 
+// The nodes, bent by push and pressed by force, and the mesh between them,
+// cracked by force and fracture.
+void drawLattice(Canvas& canvas, double push, double force, double fracture) {
+  Point nodes[kColumns][kRows];
+  for (int32_t c = 0; c < kColumns; ++c) {
+    const double q = static_cast<double>(c) * 0.125;
+    const double columnWeight = fastSin(q * 3.14159265);
+    const double ripple = fastSin(q * 6.2831853 + 1.8 * push);
+    for (int32_t r = 0; r < kRows; ++r) {
+      const double weight = columnWeight * kRowWeight[r];
+      nodes[c][r].x = push * weight * 53.0 + (q * 536.0 + 71.0);
+      nodes[c][r].y = weight * force * 29.0 * ripple + kRestY[r];
+    }
+  }
+
+  const double threshold = force * fracture * 0.65;
+  for (int32_t c = 0; c < kColumns; ++c) {
+    for (int32_t r = 0; r < kRows; ++r) {
+      const Point m = nodes[c][r];
+      const bool cracked = isCracked(c, r, threshold);
+      if (c < kColumns - 1) {
+        const Point e = nodes[c + 1][r];
+        if (cracked) {
+          drawLine(canvas, m.x, m.y, (e.x - m.x) * 0.35 + m.x, (e.y - m.y) * 0.35 + m.y, kColorWarn, 2);
+          drawLine(canvas, (e.x - m.x) * 0.64 + m.x, (e.y - m.y) * 0.64 + m.y, e.x, e.y, kColorWarn, 2);
+        } else {
+          drawLine(canvas, m.x, m.y, e.x, e.y, kColorMeshRow, 2);
+        }
+      }
+      if (r < kRows - 1) {
+        const Point d = nodes[c][r + 1];
+        drawLine(canvas, m.x, m.y, d.x, d.y, cracked ? kColorMeshCrack : kColorMeshColumn, 1);
+      }
+      if (cracked) {
+        fillDisc(canvas, truncatePosition(m.x), truncatePosition(m.y), 3, kColorWarn);
+      } else {
+        fillDisc(canvas, truncatePosition(m.x), truncatePosition(m.y), 2, kColorNode);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 FieldPoint gestureFieldPoint(const double* values) {
@@ -81,42 +123,10 @@ void drawGestureField(Canvas& canvas, const double* values) {
     fillSpans(canvas, kFieldLeft, kFieldRight + 1, y, y + 1, kColorGrid);
   }
 
-  Point nodes[kColumns][kRows];
-  for (int32_t c = 0; c < kColumns; ++c) {
-    const double q = static_cast<double>(c) * 0.125;
-    const double columnWeight = fastSin(q * 3.14159265);
-    const double ripple = fastSin(q * 6.2831853 + 1.8 * push);
-    for (int32_t r = 0; r < kRows; ++r) {
-      const double weight = columnWeight * kRowWeight[r];
-      nodes[c][r].x = push * weight * 53.0 + (q * 536.0 + 71.0);
-      nodes[c][r].y = weight * force * 29.0 * ripple + kRestY[r];
-    }
-  }
-
-  const double threshold = force * fracture * 0.65;
-  for (int32_t c = 0; c < kColumns; ++c) {
-    for (int32_t r = 0; r < kRows; ++r) {
-      const Point m = nodes[c][r];
-      const bool cracked = isCracked(c, r, threshold);
-      if (c < kColumns - 1) {
-        const Point e = nodes[c + 1][r];
-        if (cracked) {
-          drawLine(canvas, m.x, m.y, (e.x - m.x) * 0.35 + m.x, (e.y - m.y) * 0.35 + m.y, kColorWarn, 2);
-          drawLine(canvas, (e.x - m.x) * 0.64 + m.x, (e.y - m.y) * 0.64 + m.y, e.x, e.y, kColorWarn, 2);
-        } else {
-          drawLine(canvas, m.x, m.y, e.x, e.y, kColorMeshRow, 2);
-        }
-      }
-      if (r < kRows - 1) {
-        const Point d = nodes[c][r + 1];
-        drawLine(canvas, m.x, m.y, d.x, d.y, cracked ? kColorMeshCrack : kColorMeshColumn, 1);
-      }
-      if (cracked) {
-        fillDisc(canvas, truncatePosition(m.x), truncatePosition(m.y), 3, kColorWarn);
-      } else {
-        fillDisc(canvas, truncatePosition(m.x), truncatePosition(m.y), 2, kColorNode);
-      }
-    }
+  // Bend and force in range keep the lattice in its rectangle.
+  if (!inRange || (layoutRowsMeet(canvas, kLatticeReach.y0, kLatticeReach.y1) &&
+                   layoutColumnsMeet(canvas, kLatticeReach.x0, kLatticeReach.x1))) {
+    drawLattice(canvas, push, force, fracture);
   }
 
   const FieldPoint point = gestureFieldPoint(values);
