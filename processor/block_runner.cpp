@@ -220,16 +220,42 @@ inline void writeRamp(MaterialEngine& e, const LaneCursor& c, int32_t frame) {
   e.target[c.id] = rampValue(c, frame);
 }
 
+// What the control updates need of the lazy lanes, packed so that the few
+// cache lines they take stay in place while the frames between them run: the
+// frame the next point falls due (never, once the lane has none) and the
+// ramp. One entry past the lanes holds no ramp, for a lane without a partner.
+struct LazyRamps {
+  int count;
+  int8_t cursor[kMaxCursors];
+  int32_t id[kMaxCursors + 1];
+  int32_t nextDue[kMaxCursors];
+  int32_t prevOffset[kMaxCursors + 1];
+  bool ramps[kMaxCursors + 1];
+  double span[kMaxCursors + 1];
+  double prev[kMaxCursors + 1];
+  double delta[kMaxCursors + 1];
+};
+
+inline void syncLazy(LazyRamps& z, int n, const LaneCursor& c) {
+  z.nextDue[n] = c.valid ? c.nextOffset : 0x7FFFFFFF;
+  z.prevOffset[n] = c.prevOffset;
+  z.ramps[n] = c.ramps;
+  // A span of 1 where there is no ramp keeps the quotient that is not used
+  // finite.
+  z.span[n] = c.ramps ? c.rampSpan : 1.0;
+  z.prev[n] = c.prevValue;
+  z.delta[n] = c.rampDelta;
+}
+
 // The lanes of a block by how they reach the engine, each list in table
 // order.
 struct CursorSchedule {
   int32_t nextDue;  // the earliest frame at which a point of a lane that splits runs falls due
   int levelCount;   // Mix and Output lanes
-  int lazyCount;
   int splitCount;   // the others: switches, picks, lanes sharing an id
   int8_t level[kMaxCursors];
-  int8_t lazy[kMaxCursors];
   int8_t split[kMaxCursors];
+  LazyRamps lazy;
 };
 
 void refreshDue(const LaneCursor* cursors, CursorSchedule& s) {
@@ -242,19 +268,29 @@ void refreshDue(const LaneCursor* cursors, CursorSchedule& s) {
 
 void schedule(const LaneCursor* cursors, int count, CursorSchedule& s) {
   s.levelCount = 0;
-  s.lazyCount = 0;
   s.splitCount = 0;
+  LazyRamps& z = s.lazy;
+  z.count = 0;
   for (int k = 0; k < count; ++k) {
     const LaneCursor& c = cursors[k];
     if (!c.valid) continue;
     if (c.level) {
       s.level[s.levelCount++] = static_cast<int8_t>(k);
     } else if (c.lazy) {
-      s.lazy[s.lazyCount++] = static_cast<int8_t>(k);
+      z.cursor[z.count] = static_cast<int8_t>(k);
+      z.id[z.count] = c.id;
+      syncLazy(z, z.count, c);
+      z.count += 1;
     } else {
       s.split[s.splitCount++] = static_cast<int8_t>(k);
     }
   }
+  z.id[z.count] = 0;
+  z.prevOffset[z.count] = 0;
+  z.ramps[z.count] = false;
+  z.span[z.count] = 1.0;
+  z.prev[z.count] = 0.0;
+  z.delta[z.count] = 0.0;
   refreshDue(cursors, s);
 }
 
@@ -293,37 +329,30 @@ inline StereoPair clampFinitePair01(StereoPair x) {
   return reinterpret_cast<StereoPair>(_mm_min_pd(_mm_set1_pd(1.0), low));
 }
 
-// The ramp values at frame of two lazy lanes with no point due there, in the
-// lanes of one register, each what rampValue computes: a lane's last point
-// was taken at an earlier frame (or it is the value before the block, at
-// -1) and its next one lies ahead, so the span is strictly between 0 and
-// the ramp's, its quotient in (0, 1), which clamp01 keeps.
-inline void writeRampPair(MaterialEngine& e, const LaneCursor& a, const LaneCursor& b, int32_t frame) {
-  const StereoPair at = {offsetSpan(a.prevOffset, frame), offsetSpan(b.prevOffset, frame)};
-  const StereoPair t = at / StereoPair{a.rampSpan, b.rampSpan};
-  const StereoPair v = clampFinitePair01(StereoPair{a.prevValue, b.prevValue} + StereoPair{a.rampDelta, b.rampDelta} * t);
-  e.target[a.id] = v[0];
-  e.target[b.id] = v[1];
-}
-
 // The lazy lanes at a control update or the block's last frame. Their ids are
 // theirs alone, so their order among the other lanes does not matter, but for
-// a pick, which goes first.
-void applyLazy(MaterialEngine& e, const CursorSet& set, const CursorSchedule& plan, int32_t frame) {
-  int8_t ramping[kMaxCursors];
-  int ramps = 0;
-  for (int n = 0; n < plan.lazyCount; ++n) {
-    LaneCursor& c = set.cursors[plan.lazy[n]];
-    if (!c.valid) continue;
-    if (frame >= c.nextOffset) {
-      e.target[c.id] = takeLazyPoints(*set.source, c, frame, set.rampShape);
-    } else if (c.ramps) {
-      ramping[ramps++] = plan.lazy[n];
-    }
+// a pick, which goes first. The due points go first; then every ramp, two
+// lanes in the lanes of one register, each what rampValue computes (a ramp
+// whose point was just taken again, to the same bits): a lane's last point
+// was taken at frame or earlier (or it is the value before the block, at -1)
+// and its next one lies ahead, so the span is at least 0 and below the
+// ramp's, its quotient in [0, 1), which clamp01 keeps; what follows is
+// finite, from clamped points.
+void applyLazy(MaterialEngine& e, const CursorSet& set, LazyRamps& z, int32_t frame) {
+  for (int n = 0; n < z.count; ++n) {
+    if (frame < z.nextDue[n]) continue;
+    LaneCursor& c = set.cursors[z.cursor[n]];
+    e.target[c.id] = takeLazyPoints(*set.source, c, frame, set.rampShape);
+    syncLazy(z, n, c);
   }
-  int n = 0;
-  for (; n + 1 < ramps; n += 2) writeRampPair(e, set.cursors[ramping[n]], set.cursors[ramping[n + 1]], frame);
-  if (n < ramps) writeRamp(e, set.cursors[ramping[n]], frame);
+  const StereoPair at = {static_cast<double>(frame), static_cast<double>(frame)};
+  for (int n = 0; n < z.count; n += 2) {
+    const StereoPair from = {static_cast<double>(z.prevOffset[n]), static_cast<double>(z.prevOffset[n + 1])};
+    const StereoPair t = (at - from) / loadPair(&z.span[n]);
+    const StereoPair v = clampFinitePair01(loadPair(&z.prev[n]) + loadPair(&z.delta[n]) * t);
+    if (z.ramps[n]) e.target[z.id[n]] = v[0];
+    if (z.ramps[n + 1]) e.target[z.id[n + 1]] = v[1];
+  }
 }
 
 // The lanes that split runs, in table order: due points first, then the ramp
@@ -332,9 +361,12 @@ void applyLazy(MaterialEngine& e, const CursorSet& set, const CursorSchedule& pl
 void applySplitLanes(MaterialEngine& e, const CursorSet& set, int32_t frame, CursorSchedule& s) {
   if (set.count > 0 && set.cursors[0].id == static_cast<int32_t>(kParamMaterialPreset) && set.cursors[0].valid &&
       frame >= set.cursors[0].nextOffset && frame > 0) {
-    for (int n = 0; n < s.lazyCount; ++n) {
-      LaneCursor& c = set.cursors[s.lazy[n]];
-      if (c.valid && frame - 1 >= c.nextOffset) takeDuePoints(e, *set.source, c, frame - 1, set.rampShape);
+    LazyRamps& z = s.lazy;
+    for (int n = 0; n < z.count; ++n) {
+      if (frame - 1 < z.nextDue[n]) continue;
+      LaneCursor& c = set.cursors[z.cursor[n]];
+      takeDuePoints(e, *set.source, c, frame - 1, set.rampShape);
+      syncLazy(z, n, c);
     }
   }
   for (int n = 0; n < s.splitCount; ++n) {
@@ -354,7 +386,7 @@ void applySplitLanes(MaterialEngine& e, const CursorSet& set, int32_t frame, Cur
 // update or the block's last frame).
 inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool lazyToo, CursorSchedule& s) {
   if (lazyToo || frame >= s.nextDue) applySplitLanes(e, set, frame, s);
-  if (lazyToo) applyLazy(e, set, s, frame);
+  if (lazyToo) applyLazy(e, set, s.lazy, frame);
 }
 
 constexpr uint64_t kNegativeZero = 0x8000000000000000u;
