@@ -228,7 +228,8 @@ struct LazyRamps {
   int count;
   int8_t cursor[kMaxCursors];
   int32_t id[kMaxCursors + 1];
-  int32_t nextDue[kMaxCursors];
+  // Whole groups of four, never due past count, for the due check.
+  alignas(16) int32_t nextDue[kMaxCursors];
   int32_t prevOffset[kMaxCursors + 1];
   bool ramps[kMaxCursors + 1];
   double span[kMaxCursors + 1];
@@ -285,6 +286,7 @@ void schedule(const LaneCursor* cursors, int count, CursorSchedule& s) {
       s.split[s.splitCount++] = static_cast<int8_t>(k);
     }
   }
+  for (int n = z.count; n < kMaxCursors; ++n) z.nextDue[n] = 0x7FFFFFFF;
   z.id[z.count] = 0;
   z.prevOffset[z.count] = 0;
   z.ramps[z.count] = false;
@@ -339,8 +341,18 @@ inline StereoPair clampFinitePair01(StereoPair x) {
 // ramp's, its quotient in [0, 1), which clamp01 keeps; what follows is
 // finite, from clamped points.
 void applyLazy(MaterialEngine& e, const CursorSet& set, LazyRamps& z, int32_t frame) {
-  for (int n = 0; n < z.count; ++n) {
-    if (frame < z.nextDue[n]) continue;
+  // Which lanes have a point due, four lanes to a compare: a branch per lane
+  // on whether its point is due, a coin toss, cost more than the rest.
+  static_assert(kMaxCursors % 4 == 0 && kMaxCursors <= 64);
+  const __m128i now = _mm_set1_epi32(frame);
+  uint64_t due = 0;
+  for (int n = 0; n < z.count; n += 4) {
+    const __m128i ahead = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(&z.nextDue[n])), now);
+    due |= static_cast<uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(ahead)) & 15) << n;
+  }
+  while (due != 0) {
+    const int n = std::countr_zero(due);
+    due &= due - 1;
     LaneCursor& c = set.cursors[z.cursor[n]];
     e.target[c.id] = takeLazyPoints(*set.source, c, frame, set.rampShape);
     syncLazy(z, n, c);
