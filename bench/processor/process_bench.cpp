@@ -262,10 +262,10 @@ int64_t framesUntilRest(int material) {
   return frames;
 }
 
-// A block of frames at rest through the engine alone, or one part of them that
-// no resting frame can skip: the control updates, the delay glides, or the two
-// in turn.
-enum class RestPart { kEngine, kMotionless, kControlUpdates, kGlides, kUpdatesAndGlides };
+// A block of frames at rest through the engine alone, or the parts of them
+// that no resting frame can skip: the control updates alone, or they and the
+// delay glides in turn.
+enum class RestPart { kEngine, kMotionless, kControlUpdates, kUpdatesAndGlides };
 
 void RestingPart(benchmark::State& state, RestPart part) {
   int64_t frames = 0;
@@ -281,9 +281,6 @@ void RestingPart(benchmark::State& state, RestPart part) {
           break;
         case RestPart::kControlUpdates:
           plomir::restingControlUpdate(*e);
-          break;
-        case RestPart::kGlides:
-          plomir::glideDelays(*e, 32);
           break;
         case RestPart::kUpdatesAndGlides:
           plomir::restingControlUpdate(*e);
@@ -301,7 +298,23 @@ void RestingPart(benchmark::State& state, RestPart part) {
 void RestingEngine(benchmark::State& state) { RestingPart(state, RestPart::kEngine); }
 void RestingMotionless(benchmark::State& state) { RestingPart(state, RestPart::kMotionless); }
 void RestingControlUpdates(benchmark::State& state) { RestingPart(state, RestPart::kControlUpdates); }
-void RestingGlides(benchmark::State& state) { RestingPart(state, RestPart::kGlides); }
+// The glides alone in 2, 4 or 8 lanes, the same for every material: the floor
+// under every resting frame while Motion Depth moves the delay targets.
+void RestingGlides(benchmark::State& state) {
+  const int lanes = static_cast<int>(state.range(0));
+  int64_t frames = 0;
+  plomir::MaterialEngine* e = restingEngine<float>(0, frames);
+  if (!plomir::glideDelaysIn(lanes, *e, 0)) {
+    state.SkipWithError("no such lanes on this processor");
+  } else {
+    for (auto _ : state) {
+      for (int32 i = 0; i < kBlock; i += 32) plomir::glideDelaysIn(lanes, *e, 32);
+      benchmark::DoNotOptimize(e->currentDelay);
+    }
+    reportPerFrame(state);
+  }
+  plomir::destroyMaterialEngine(e);
+}
 void RestingUpdatesAndGlides(benchmark::State& state) { RestingPart(state, RestPart::kUpdatesAndGlides); }
 
 // Args: material, 32 or 64 bits, 1 or 2 channels, 1 to time it at rest.
@@ -421,7 +434,7 @@ BENCHMARK(MaterialProcess)
 BENCHMARK(RestingEngine)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
 BENCHMARK(RestingMotionless)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
 BENCHMARK(RestingControlUpdates)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
-BENCHMARK(RestingGlides)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
+BENCHMARK(RestingGlides)->ArgNames({"lanes"})->Arg(2)->Arg(4)->Arg(8)->MinTime(0.3);
 BENCHMARK(RestingUpdatesAndGlides)->ArgNames({"material"})->DenseRange(0, 7)->MinTime(0.3);
 // Each material without automation, with automation on every parameter and
 // with flat lanes: compare the frame_time of each automated row with the
