@@ -191,7 +191,9 @@ class MaterialBlocks {
     data_.inputParameterChanges = nullptr;
   }
 
-  void fill(bool sound) {
+  // Silence behind the host's silence flags where flagged, else as zeros.
+  void fill(bool sound, bool flagged = false) {
+    inBus_.silenceFlags = !sound && flagged ? (uint64(1) << channels_) - 1 : 0;
     for (int32 i = 0; i < kBlock; ++i) {
       noise_ = noise_ * 1664525u + 1013904223u;
       const double v = sound ? (static_cast<double>(noise_ >> 8) / 8388608.0 - 1.0) * 0.5 : 0.0;
@@ -317,7 +319,8 @@ void RestingGlides(benchmark::State& state) {
 }
 void RestingUpdatesAndGlides(benchmark::State& state) { RestingPart(state, RestPart::kUpdatesAndGlides); }
 
-// Args: material, 32 or 64 bits, 1 or 2 channels, 1 to time it at rest.
+// Args: material, 32 or 64 bits, 1 or 2 channels, 1 to time it at rest on
+// zeros, 2 at rest behind the input's silence flags.
 template <typename Sample>
 void MaterialBlock(benchmark::State& state, BundleProcessor& bundle) {
   const int material = static_cast<int>(state.range(0));
@@ -331,7 +334,7 @@ void MaterialBlock(benchmark::State& state, BundleProcessor& bundle) {
   if (resting) {
     const int64_t rest = framesUntilRest<Sample>(material);
     state.counters["rest_after_s"] = static_cast<double>(rest) / 48000.0;
-    blocks.fill(false);
+    blocks.fill(false, state.range(3) == 2);
     for (int64_t i = 0; i < rest + 48000; i += kBlock) blocks.process();
   }
   for (auto _ : state) {
@@ -423,10 +426,11 @@ BENCHMARK(BareEngineLoopAutomated)->MinTime(1.0);
 BENCHMARK(BundleProcess)->MinTime(1.0);
 BENCHMARK(BundleProcessAutomated)->MinTime(1.0);
 // Playing and resting side by side for each material and format: compare the
-// frame_time of each resting row with the playing row above it.
+// frame_time of each resting row (on zeros, behind silence flags) with the
+// playing row.
 BENCHMARK(MaterialProcess)
     ->ArgNames({"material", "bits", "channels", "resting"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {32, 64}, {2, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {32, 64}, {2, 1}, {0, 1, 2}})
     ->MinTime(0.3);
 // The engine alone at rest, with Motion Depth 0 once its delays have stopped,
 // and the parts of a resting frame that cannot be
