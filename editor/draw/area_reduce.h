@@ -62,13 +62,14 @@ bool beginAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sour
 bool resumeAreaReduce(AreaReduction& reduction, int32_t sourceWidth, int32_t sourceHeight, Canvas& target,
                       uint32_t* table);
 
-// The source columns [first, end) that target columns [begin, end) take with
-// any weight; at four to three, whole groups of four.
-void areaReduceSourceColumns(const AreaReduction& reduction, int64_t begin, int64_t end, int64_t& first,
-                             int64_t& last);
+// The source columns [sourceFirst, sourceEnd) that target columns [begin,
+// end) take with any weight; at four to three, whole groups of four.
+void areaReduceSourceColumns(const AreaReduction& reduction, int64_t begin, int64_t end, int64_t& sourceFirst,
+                             int64_t& sourceEnd);
 
 // The same for target rows [begin, end).
-void areaReduceSourceRows(const AreaReduction& reduction, int64_t begin, int64_t end, int64_t& first, int64_t& last);
+void areaReduceSourceRows(const AreaReduction& reduction, int64_t begin, int64_t end, int64_t& sourceFirst,
+                          int64_t& sourceEnd);
 
 // Turns a begun reduction to a window of the target: from here on it fills
 // only columns [columnBegin, columnEnd) of the target rows from rowBegin on,
