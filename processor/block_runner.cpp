@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include <immintrin.h>
+
 #include "engine/material_engine.h"
 #include "engine/stereo_pair.h"
 #include "module/numerics.h"
@@ -403,6 +405,42 @@ inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame,
 
 constexpr uint64_t kNegativeZero = 0x8000000000000000u;
 
+// The ramp frames of a segment two at a time in four lanes, where the
+// processor has them: the same IEEE operations on each lane, in the same
+// order, as the frames in two lanes (AVX has no fused multiply-add to
+// contract them into), so the same bits. The segment's division per frame
+// bounds its pace, and two frames share one here. Returns the first frame
+// not done.
+__attribute__((target("avx"))) int32_t wideRampFrames(StereoPair at, StereoPair span, StereoPair prev,
+                                                      StereoPair delta, StereoMask ramped, StereoPair hold,
+                                                      int32_t from, int32_t to, double (*levels)[2]) {
+  __m256d at4 = _mm256_setr_pd(at[0], at[1], at[0] + 1.0, at[1] + 1.0);
+  const __m256d span4 = _mm256_setr_pd(span[0], span[1], span[0], span[1]);
+  const __m256d prev4 = _mm256_setr_pd(prev[0], prev[1], prev[0], prev[1]);
+  const __m256d delta4 = _mm256_setr_pd(delta[0], delta[1], delta[0], delta[1]);
+  const __m256d hold4 = _mm256_setr_pd(hold[0], hold[1], hold[0], hold[1]);
+  const __m256d mask4 = _mm256_castsi256_pd(_mm256_setr_epi64x(ramped[0], ramped[1], ramped[0], ramped[1]));
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d two = _mm256_set1_pd(2.0);
+  int32_t k = from;
+  for (; k + 1 < to; k += 2) {
+    const __m256d v = _mm256_add_pd(prev4, _mm256_mul_pd(delta4, _mm256_div_pd(at4, span4)));
+    const __m256d clamped = _mm256_min_pd(one, _mm256_max_pd(zero, v));
+    _mm256_storeu_pd(levels[k], _mm256_or_pd(_mm256_and_pd(mask4, clamped), _mm256_andnot_pd(mask4, hold4)));
+    at4 = _mm256_add_pd(at4, two);
+  }
+  return k;
+}
+
+bool hasWideLanes() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+
+// Asked once, as the module loads: the audio path takes no guard.
+const bool kWideLevels = hasWideLanes();
+
 // The frames of a run from start + from to start + to - 1, in which no level
 // lane has a point due: each column holds its value or follows the ramp of
 // its last ramping lane in table order, which writes on every frame after
@@ -438,14 +476,17 @@ void segmentLevels(const LaneCursor* const (&ramp)[2], const double (&held)[2], 
     for (int32_t k = from; k < to; ++k) storePair(levels[k], hold);
     return;
   }
-  for (int32_t k = from; k < to; ++k) {
-    // A ramp's point lies before the segment (taken at an earlier frame) and
-    // its next one after it, so each span is strictly between 0 and the
-    // ramp's, whose quotient, correctly rounded, lies in (0, 1): clamp01
-    // keeps it. What follows is finite, from clamped points.
+  // A ramp's point lies before the segment (taken at an earlier frame) and
+  // its next one after it, so each span is strictly between 0 and the
+  // ramp's, whose quotient, correctly rounded, lies in (0, 1): clamp01 keeps
+  // it. What follows is finite, from clamped points.
+  int32_t k = from;
+  if (kWideLevels && to - from >= 2) k = wideRampFrames(at, span, prev, delta, ramped, hold, from, to, levels);
+  // Whole numbers below 2^53: exactly each frame's offsetSpan.
+  at = at + static_cast<double>(k - from);
+  for (; k < to; ++k) {
     const StereoPair t = at / span;
     storePair(levels[k], pairSelect(ramped, clampFinitePair01(prev + delta * t), hold));
-    // Whole numbers below 2^53: exactly the next frame's offsetSpan.
     at = at + 1.0;
   }
 }
