@@ -12,9 +12,13 @@ bool pushEdit(EditQueue& q, const EditRecord& r) {
   return true;
 }
 
-void EditLanes::take(EditQueue& q, const clap::OutputEvents* out) {
+void EditLanes::take(const EditQueue& q, const clap::OutputEvents* out) { collect(q, out); }
+
+void EditLanes::peek(const EditQueue& q) { collect(q, nullptr); }
+
+void EditLanes::collect(const EditQueue& q, const clap::OutputEvents* out) {
   const uint32_t end = q.written.load(std::memory_order_acquire);
-  uint32_t t = q.taken.load(std::memory_order_relaxed);
+  uint32_t t = q.taken.load(std::memory_order_acquire);
   for (; t != end; ++t) {
     const EditRecord r = q.records[t % kEditQueueSize];
     if (r.id >= kEditableParamCount) continue;
@@ -43,7 +47,7 @@ void EditLanes::take(EditQueue& q, const clap::OutputEvents* out) {
     if (k == count_) ids_[count_++] = r.id;
     values_[k] = r.value;
   }
-  q.taken.store(t, std::memory_order_release);
+  end_ = t;
 }
 
 bool EditLanes::lane(int32_t lane, uint32_t& id, int32_t& pointCount) {
@@ -58,6 +62,31 @@ bool EditLanes::point(int32_t lane, int32_t index, int32_t& frame, double& value
   frame = 0;
   value = values_[lane];
   return true;
+}
+
+void foldEdits(EditLanes& lanes, bool withEngine, StateValues& values) {
+  double* v = values.values;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t k = 0; k < lanes.laneCount(); ++k) {
+      uint32_t id = 0;
+      int32_t count = 0;
+      int32_t frame = 0;
+      double value = 0.0;
+      if (!lanes.lane(k, id, count) || !lanes.point(k, 0, frame, value)) continue;
+      if ((id == kParamMaterialPreset) != (pass == 0)) continue;
+      const double snapped = snapParamValue(id, value);
+      // The material already selected is no new pick.
+      const bool flattens = id == kParamMaterialPreset || (withEngine && id == kParamRepairNow);
+      if (flattens && snapped != v[id]) {
+        for (int s = static_cast<int>(kEditableParamCount); s < kStateValueCount; ++s) v[s] = 0.0;
+      }
+      if (id == kParamMaterialPreset) {
+        if (snapped != v[id]) applyMaterialPreset(v, presetIndexOf(snapped));
+        continue;
+      }
+      v[id] = snapped;
+    }
+  }
 }
 
 }  // namespace plomir

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "clap/clap_abi.h"
+#include "params/state_chunk.h"
 #include "params/param_table.h"
 #include "processor/block_runner.h"
 
@@ -39,19 +40,37 @@ inline bool editsTaken(const EditQueue& q, uint32_t written) {
 // last value, at frame 0.
 class EditLanes final : public ChangeSource {
  public:
-  EditLanes() : count_(0) {}
+  EditLanes() : count_(0), end_(0) {}
   // Takes every queued record: each goes to the host as an output event at
-  // frame 0, each value into the lanes.
-  void take(EditQueue& q, const clap::OutputEvents* out);
+  // frame 0, each value into the lanes. The records stay queued until
+  // release, so that a main-thread reader that finds them still queued finds
+  // the core without their values.
+  void take(const EditQueue& q, const clap::OutputEvents* out);
+  // After the core holds the values taken: the records leave the queue.
+  void release(EditQueue& q) const { q.taken.store(end_, std::memory_order_release); }
+  // The main thread's look at the records no call has taken yet, values only:
+  // it may read them, as only the main thread moves the write position.
+  void peek(const EditQueue& q);
 
   int32_t laneCount() override { return count_; }
   bool lane(int32_t lane, uint32_t& id, int32_t& pointCount) override;
   bool point(int32_t lane, int32_t index, int32_t& frame, double& value) override;
 
  private:
+  void collect(const EditQueue& q, const clap::OutputEvents* out);
+
   int32_t count_;
+  uint32_t end_;
   uint32_t ids_[kEditableParamCount];
   double values_[kEditableParamCount];
 };
+
+// Folds edits peeked from the queue into values (the state as the host sees
+// it) with the rules the core applies when it takes them: a new material
+// recalls its values and starts flat, then the other values land on top,
+// snapped; with an engine, a Repair Now change flattens the material too.
+// Peeked before values were read, every record already released is in values,
+// and folding a record a second time gives the same values.
+void foldEdits(EditLanes& peeked, bool withEngine, StateValues& values);
 
 }  // namespace plomir

@@ -48,8 +48,11 @@ bool PLOMIR_CLAP_CALL getValue(const clap::Plugin* plugin, clap::Id id, double* 
   ClapPlugin* p = clapPluginOf(plugin);
   if (!p || !value || id >= kParamCount) return false;
   if (id < kEditableParamCount) {
-    const bool shown = (p->shownMask.load() >> id) & 1u;
-    *value = normalizedToClap(id, loadStateValue(shown ? p->shownValues[id] : p->core.currentValues.values[id]));
+    // The value the editor shows: a host that saves these beside the state
+    // saves the same values.
+    StateValues values;
+    copyEditedState(*p, values);
+    *value = normalizedToClap(id, values.values[id]);
   } else {
     *value = loadStateValue(p->meters[id - kEditableParamCount]);
   }

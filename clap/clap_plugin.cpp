@@ -155,6 +155,14 @@ int32_t liveClapPlugins() { return gLivePlugins.load(); }
 
 const clap::PluginDescriptor* clapDescriptor() { return &kDescriptorForInstances; }
 
+void copyEditedState(const ClapPlugin& p, StateValues& out) {
+  // The queue before the values: see foldEdits.
+  EditLanes queued;
+  queued.peek(p.edits);
+  copyShownState(p, out);
+  foldEdits(queued, p.core.engine != nullptr, out);
+}
+
 void copyShownState(const ClapPlugin& p, StateValues& out) {
   copyCurrentState(p.core, out);
   const uint32_t mask = p.shownMask.load();

@@ -70,6 +70,11 @@ int32_t liveClapPlugins();
 // The values a host sees and saves: currentValues with the host's own values
 // in place of the modulated ones.
 void copyShownState(const ClapPlugin& p, StateValues& out);
+// What a save holds and the editor shows, on the main thread: copyShownState
+// with the editor's edits that no process or flush took yet folded in. A host
+// that saves while it stands still (it neither processes nor flushes) saves
+// the user's edits; they still reach it as gestures when it next does.
+void copyEditedState(const ClapPlugin& p, StateValues& out);
 
 // False where the host's thread check says this is not its main thread; true
 // when the host offers no check.

@@ -89,9 +89,11 @@ void takeEditorEdits(ClapPlugin& p, const clap::OutputEvents* out) {
   p.flushRequested.store(false);
   EditLanes edits;
   edits.take(p.edits, out);
-  if (edits.laneCount() == 0) return;
-  flushChanges(p.core, &edits);
-  takeFlushedValues(p, edits);
+  if (edits.laneCount() != 0) {
+    flushChanges(p.core, &edits);
+    takeFlushedValues(p, edits);
+  }
+  edits.release(p.edits);
 }
 
 void takeFlushedValues(ClapPlugin& p, ChangeSource& lanes) {

@@ -12,7 +12,7 @@ bool PLOMIR_CLAP_CALL save(const clap::Plugin* plugin, const clap::OutputStream*
   ClapPlugin* p = clapPluginOf(plugin);
   if (!p || !stream || !stream->write || !onMainThread(*p)) return false;
   StateValues values;
-  copyShownState(*p, values);
+  copyEditedState(*p, values);
   uint8_t bytes[kStateChunkSize];
   encodeStateChunk(values, bytes);
   uint64_t done = 0;
