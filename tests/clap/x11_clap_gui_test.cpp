@@ -1,11 +1,13 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "editor/draw/editor_frame.h"
 #include "editor/draw/knob.h"
 #include "params/param_table.h"
+#include "params/state_chunk.h"
 #include "tests/clap/clap_host.h"
 #include "tests/editor/platform/x11_test_display.h"
 
@@ -185,6 +187,130 @@ TEST_F(X11ClapGuiTest, MaterialPickedWhileTheHostStandsStillShowsAtOnceAndReache
     EXPECT_EQ(value(kParamMaterialPreset), static_cast<double>(pick.material));
     EXPECT_EQ(value(kParamHardness), shown[kParamHardness]);
   }
+  EXPECT_EQ(display.errors(), 0);
+}
+
+// Qtractor (Debian 12) again, standing still: it neither processes nor
+// flushes. On a save (SIGUSR1) it reads every parameter's value, which it
+// writes beside the state, and then the state; reopening the session it
+// creates the plug-in, activates it and loads that state, and sends none of
+// the parameter values it saved. When its transport rolls it flushes with no
+// events of its own, then starts processing. A material picked and a knob
+// dragged in the editor while it stands still must be in both things it
+// saves, come back in the reopened instance, and reach the host once, as
+// gestures, when it rolls.
+TEST_F(X11ClapGuiTest, EditsMadeWhileTheHostStandsStillAreSavedReopenedAndHeardOnce) {
+  const Window child = embed();
+  ASSERT_NE(child, None);
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 512, 1024));
+  active = true;
+  serve(5);
+  host.calls.clear();
+
+  // The next arrow twice: RUBBER BASS, whose Hardness has room to move up.
+  click(child, 783, 64);
+  click(child, 783, 64);
+  const KnobSpec& hardness = kKnobLayout[0];
+  ASSERT_EQ(hardness.paramId, static_cast<uint32_t>(kParamHardness));
+  display.movePointer(child, hardness.centerX, hardness.centerY);
+  serve(3);
+  display.button(1, true);
+  serve(3);
+  display.movePointer(child, hardness.centerX, hardness.centerY - 50);
+  serve(3);
+  display.button(1, false);
+  serve(10);
+  // Asked once for the whole batch; the host leaves it undone.
+  EXPECT_EQ(host.calls, std::vector<std::string>{"params.request_flush"});
+
+  // What the editor shows: RUBBER BASS with Hardness 50 pixels higher, a
+  // material that starts flat.
+  StateValues want{};
+  for (uint32_t id = 0; id < kEditableParamCount; ++id)
+    want.values[id] = snapParamValue(id, kMaterialPresets[2].values[id]);
+  want.values[kParamRepairNow] = 0.0;
+  want.values[kParamHardness] = kMaterialPresets[2].values[kParamHardness] + 50.0 * 0.004;
+
+  double hostValues[kEditableParamCount];
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) hostValues[id] = value(id);
+  const std::vector<uint8_t> chunk = saved();
+  StateValues got{};
+  ASSERT_TRUE(decodeStateChunk(chunk.data(), chunk.size(), got));
+  for (int k = 0; k < kStateValueCount; ++k) EXPECT_EQ(got.values[k], want.values[k]) << "state value " << k;
+  EXPECT_EQ(hostValues[kParamMaterialPreset], 2.0);
+  EXPECT_EQ(hostValues[kParamHardness], want.values[kParamHardness]);
+  EXPECT_EQ(hostValues[kParamMix], want.values[kParamMix]);
+
+  {
+    HostDouble reopenedHost;
+    const clap::Plugin* reopened = factory->createPlugin(factory, &reopenedHost.host, "com.plomir-audio.plomir");
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->init(reopened));
+    ASSERT_TRUE(reopened->activate(reopened, 48000.0, 512, 1024));
+    InStream in(chunk);
+    EXPECT_TRUE(pluginExtension<clap::PluginState>(reopened, clap::kExtState)->load(reopened, &in.stream));
+    const auto* reopenedParams = pluginExtension<clap::PluginParams>(reopened, clap::kExtParams);
+    for (uint32_t id = 0; id < kEditableParamCount; ++id) {
+      double v = -1.0;
+      EXPECT_TRUE(reopenedParams->getValue(reopened, id, &v));
+      EXPECT_EQ(v, hostValues[id]) << "parameter " << id;
+    }
+    OutStream again;
+    EXPECT_TRUE(pluginExtension<clap::PluginState>(reopened, clap::kExtState)->save(reopened, &again.stream));
+    EXPECT_EQ(again.bytes, chunk);
+    reopened->deactivate(reopened);
+    reopened->destroy(reopened);
+  }
+
+  // The transport rolls: the flush brings every edit, in the order made, each
+  // gesture closed, and the values the save held.
+  InputList none;
+  OutputList heard;
+  params->flush(plugin, &none.list, &heard.list);
+  std::vector<int> open(kEditableParamCount, 0);
+  std::vector<double> last(kEditableParamCount, -1.0);
+  std::vector<int> values(kEditableParamCount, 0);
+  ASSERT_FALSE(heard.events.empty());
+  EXPECT_EQ(heard.events.front().header()->type, clap::kEventParamGestureBegin);
+  for (size_t k = 0; k < heard.events.size(); ++k) {
+    const clap::EventHeader* h = heard.events[k].header();
+    EXPECT_EQ(h->time, 0u);
+    const uint32_t id = heard.value(k).paramId;
+    ASSERT_LT(id, kEditableParamCount);
+    if (h->type == clap::kEventParamGestureBegin) ++open[id];
+    if (h->type == clap::kEventParamGestureEnd) {
+      EXPECT_GE(--open[id], 0) << "parameter " << id;
+    }
+    if (h->type == clap::kEventParamValue) {
+      EXPECT_GT(open[id], 0) << "a value outside its gesture, parameter " << id;
+      last[id] = heard.value(k).value;
+      ++values[id];
+    }
+  }
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(open[id], 0);
+    EXPECT_EQ(last[id], hostValues[id]);
+  }
+  // Each pick sets each value once and presses Repair Now; the drag moved
+  // Hardness once more per pointer step.
+  EXPECT_EQ(values[kParamMix], 2);
+  EXPECT_EQ(values[kParamRepairNow], 6);
+  EXPECT_GE(values[kParamHardness], 2);
+
+  ASSERT_TRUE(plugin->startProcessing(plugin));
+  ClapBlock<float> block(256);
+  ASSERT_EQ(plugin->process(plugin, &block.process), clap::kProcessContinue);
+  for (size_t k = 0; k < block.outEvents.events.size(); ++k) {
+    EXPECT_EQ(block.outEvents.events[k].header()->type, clap::kEventParamValue);
+    EXPECT_GE(block.outEvents.value(k).paramId, kEditableParamCount) << "an edit heard twice";
+  }
+  for (uint32_t id = 0; id < kEditableParamCount; ++id) EXPECT_EQ(value(id), hostValues[id]) << "parameter " << id;
+  const std::vector<uint8_t> rolled = saved();
+  ASSERT_EQ(rolled.size(), chunk.size());
+  const auto params = chunk.begin() + kStateChunkHeaderSize;
+  EXPECT_TRUE(std::equal(params, params + 8 * kEditableParamCount, rolled.begin() + kStateChunkHeaderSize))
+      << "the parameters after the roll differ from the saved ones";
   EXPECT_EQ(display.errors(), 0);
 }
 
