@@ -14,8 +14,10 @@
 #    set, quits, and a new Qtractor run of the session as Qtractor saved it
 #    must show GLASS TEETH in the editor and save the same again;
 #  - takes pointer input in the editor: a click on the material's next arrow
-#    and a drag of a knob show at once, and once the transport rolled the
-#    session saves the material and the value they set.
+#    and a drag of a knob show at once; saved with the transport stopped, the
+#    session holds the material and the value they set, a roll of the
+#    transport keeps them, and a new Qtractor run of that session shows them
+#    in the editor and saves them unchanged.
 # What the Qtractor checks share is in scripts/qtractor-check-common.sh.
 #
 #   scripts/qtractor-clap-session.sh [BUILD]    (default build/ci-native)
@@ -170,9 +172,10 @@ echo "qtractor: saved on SIGUSR1 (GLASS TEETH's parameters, the memory the clip 
 # Input, as a user gives it: a click on the material's next arrow, then
 # Hardness dragged 50 pixels up, through the pointer on the embedded editor.
 # The pick shows at once, as plomir snapshot draws RUBBER BASS, and so does the
-# drag. With its transport stopped Qtractor neither processes nor flushes, so
-# it takes the edits in its first block once the transport rolls, and saves
-# them: Material Preset 2, RUBBER BASS's parameters, Hardness 0.17 + 50 x 0.004.
+# drag. With its transport stopped Qtractor neither processes nor flushes,
+# and a save then reads the values and the state from the plug-in: it must
+# hold the edits, Material Preset 2, RUBBER BASS's parameters, Hardness
+# 0.17 + 50 x 0.004.
 rubber="$BUILD/presets/RUBBER BASS.vstpreset"
 "$plomir" snapshot -o "$OUT/rubber-bass.png" --preset-file "$rubber" >/dev/null
 "$plomir" snapshot -o "$OUT/rubber-bass-dragged.png" --preset-file "$rubber" Hardness=37 >/dev/null
@@ -184,20 +187,14 @@ xdotool mousemove --window "$editor" 751 199 mousedown 1 mousemove --window "$ed
 wait_for "editor showing Hardness 37 after a drag of its knob" 10 shows "$OUT/rubber-bass-dragged.png"
 cp "$OUT/editor.png" "$OUT/editor-dragged.png"
 echo "qtractor: a click on the next arrow shows exactly plomir snapshot's RUBBER BASS, a drag of Hardness 50 pixels up exactly its Hardness=37"
-# Qtractor hears the edits in its first block and takes them into its
-# parameters when its main loop next runs: the session is saved again until
-# it holds the pick.
-printf 'locate 0\nplay\n' | timeout 5 jack_transport >/dev/null
-took_edits() {
-    save_session
-    saved_state "$session/plomir.qtr" >"$OUT/state-3.txt" 2>/dev/null &&
-        grep -qx 'param 18 Material Preset 2' "$OUT/state-3.txt"
-}
-wait_for "a saved session holding the picked material once the transport rolled" 30 took_edits
-echo stop | timeout 5 jack_transport >/dev/null
-cp "$session/plomir.qtr" "$OUT/saved-3.qtr"
-grep -qx 'param 2 Hardness 0.37' "$OUT/state-3.txt" || fail "Qtractor saved Hardness as $(grep 'param 2 ' "$OUT/state-3.txt") after the drag"
-python3 - "$rubber" "$OUT/state-3.txt" <<'PY' || fail "the state saved after the edits is not RUBBER BASS with Hardness dragged"
+
+# edited_state FILE: FILE holds Material Preset 2 and Hardness 0.37 among the
+# parameters, and a state whose 20 parameters are RUBBER BASS's with Hardness
+# 0.17 + 50 x 0.004, to the bit.
+edited_state() {
+    grep -qx 'param 18 Material Preset 2' "$1" || fail "Material Preset saved as $(grep 'param 18 ' "$1")"
+    grep -qx 'param 2 Hardness 0.37' "$1" || fail "Hardness saved as $(grep 'param 2 ' "$1")"
+    python3 - "$rubber" "$1" <<'PY' || fail "the state saved after the edits is not RUBBER BASS with Hardness dragged"
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 at = data.find(b"PLOMIR01")
@@ -208,6 +205,36 @@ got = saved[16:176]
 bad = [i for i in range(20) if got[8 * i:8 * i + 8] != want[8 * i:8 * i + 8]]
 assert not bad, "parameters " + ", ".join(f"{i}: {struct.unpack_from('<d', got, 8 * i)[0]!r} not {struct.unpack_from('<d', want, 8 * i)[0]!r}" for i in bad)
 PY
+}
+save_session
+cp "$session/plomir.qtr" "$OUT/saved-3.qtr"
+saved_state "$OUT/saved-3.qtr" >"$OUT/state-3.txt" || fail "the save after the edits is not as expected"
+edited_state "$OUT/state-3.txt"
+echo "qtractor: saved with the transport stopped, the session holds the edits: Material Preset 2 and Hardness 0.37 among its parameters, and the state's 20 parameters are RUBBER BASS's but Hardness, which is 0.17 + 50 x 0.004, to the bit"
+
+# The transport rolls: Qtractor hears the edits in its first block, and
+# what it saves then holds the same values, none taken twice or out of order.
+printf 'locate 0\nplay\n' | timeout 5 jack_transport >/dev/null
+sleep 2
+echo stop | timeout 5 jack_transport >/dev/null
+save_session
+saved_state "$session/plomir.qtr" >"$OUT/state-4.txt" || fail "the save after the roll is not as expected"
+edited_state "$OUT/state-4.txt"
+diff <(grep '^param ' "$OUT/state-3.txt") <(grep '^param ' "$OUT/state-4.txt") >/dev/null ||
+    fail "the roll changed the saved parameters: $(diff <(grep '^param ' "$OUT/state-3.txt") <(grep '^param ' "$OUT/state-4.txt") | head -4)"
 stop_qtractor
-echo "qtractor: the transport rolled, Qtractor took the edits and saved them: Material Preset 2 and Hardness 0.37 among its parameters, and the state's 20 parameters are RUBBER BASS's but Hardness, which is 0.17 + 50 x 0.004, to the bit"
+echo "qtractor: the transport rolled, Qtractor heard the edits and saved the same 20 parameters again"
+
+# Run 3: the session as saved with the transport stopped, in a new Qtractor:
+# the editor shows the edits, and a save gives all of it back unchanged.
+cp "$OUT/saved-3.qtr" "$session/plomir.qtr"
+start_qtractor
+open_editor
+wait_for "reopened editor showing RUBBER BASS with Hardness 37" 10 shows "$OUT/rubber-bass-dragged.png"
+cp "$OUT/editor.png" "$OUT/editor-reopened-edited.png"
+save_session
+saved_state "$session/plomir.qtr" >"$OUT/state-5.txt" || fail "the save of the reopened session is not as expected"
+cmp -s "$OUT/state-3.txt" "$OUT/state-5.txt" || fail "the reopened session saved other values: $(diff "$OUT/state-3.txt" "$OUT/state-5.txt" | head -5)"
+stop_qtractor
+echo "qtractor: reopened in a new Qtractor, the session saved with the transport stopped shows exactly plomir snapshot's RUBBER BASS with Hardness=37 in the editor, and saves its 20 parameters and all 260 state bytes again unchanged"
 echo "qtractor: sessions, logs, recording and screenshots in $OUT"

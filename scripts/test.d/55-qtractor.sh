@@ -10,7 +10,8 @@
 # it), opens PLOMIR's editor from the plug-in list (what plomir snapshot
 # draws), saves on SIGUSR1, and a new Qtractor reopens the saved session and
 # saves the same state again; a click and a drag in the editor there show at
-# once and are saved once the transport rolled
+# once, a save with the transport stopped holds them, a roll keeps them, and a
+# new Qtractor reopening that save shows them in the editor
 # (scripts/qtractor-clap-session.sh). Last, Qtractor loads the LV2 build onto
 # the track, opens its editor embedded, and a click there picks a material
 # that Qtractor's ports then hold (scripts/qtractor-lv2-session.sh).
