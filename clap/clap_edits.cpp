@@ -75,7 +75,8 @@ void foldEdits(EditLanes& lanes, bool withEngine, StateValues& values) {
       if (!lanes.lane(k, id, count) || !lanes.point(k, 0, frame, value)) continue;
       if ((id == kParamMaterialPreset) != (pass == 0)) continue;
       const double snapped = snapParamValue(id, value);
-      // The material already selected is no new pick.
+      // The material already selected is no new pick, and an unchanged
+      // Repair Now repairs nothing.
       const bool flattens = id == kParamMaterialPreset || (withEngine && id == kParamRepairNow);
       if (flattens && snapped != v[id]) {
         for (int s = static_cast<int>(kEditableParamCount); s < kStateValueCount; ++s) v[s] = 0.0;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "clap/clap_abi.h"
-#include "params/state_chunk.h"
 #include "params/param_table.h"
+#include "params/state_chunk.h"
 #include "processor/block_runner.h"
 
 namespace plomir {
@@ -43,8 +43,8 @@ class EditLanes final : public ChangeSource {
   EditLanes() : count_(0), end_(0) {}
   // Takes every queued record: each goes to the host as an output event at
   // frame 0, each value into the lanes. The records stay queued until
-  // release, so that a main-thread reader that finds them still queued finds
-  // the core without their values.
+  // release, so that every record a main-thread reader finds released is in
+  // the core already.
   void take(const EditQueue& q, const clap::OutputEvents* out);
   // After the core holds the values taken: the records leave the queue.
   void release(EditQueue& q) const { q.taken.store(end_, std::memory_order_release); }
