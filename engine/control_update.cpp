@@ -80,6 +80,28 @@ inline void clearDeferredFeedback(MaterialEngine& e) {
   for (double& c : e.deferredCells) c = 0.0;
 }
 
+// The glides resting frames owe, toward the targets and at the glide they were
+// owed at, in four parts between the stages of the update that follows them:
+// each part's chain then runs beside a stage's work instead of after it all.
+struct OwedGlides {
+  double targets[8][2];
+  double glide;
+  int frames[4];
+};
+
+inline void takeOwed(MaterialEngine& e, OwedGlides& owed) {
+  const int n = e.owedGlides;
+  e.owedGlides = 0;
+  for (int i = 0; i < 4; ++i) owed.frames[i] = n > 0 ? n / 4 + (i < n % 4 ? 1 : 0) : 0;
+  if (n <= 0) return;
+  for (int k = 0; k < 8; ++k) storePair(owed.targets[k], loadPair(e.targetDelay[k]));
+  owed.glide = e.delayGlide;
+}
+
+inline void glidePart(MaterialEngine& e, const OwedGlides& owed, int part) {
+  if (owed.frames[part] > 0) glideDelaysToward(e, owed.targets, owed.glide, owed.frames[part]);
+}
+
 void update(MaterialEngine& e, bool init, bool gains);
 
 // Power slot 0, 1, 2 or 3 of knob value v, taken again only for other bits.
@@ -151,8 +173,11 @@ void settleRest(MaterialEngine& e) {
 namespace {
 
 void update(MaterialEngine& e, bool init, bool gains) {
-  // Owed glides run toward the targets they were owed at.
-  settleGlides(e);
+  // An update with init set lands the delays on their targets: whatever
+  // was owed goes first.
+  if (init) settleGlides(e);
+  OwedGlides owed;
+  takeOwed(e, owed);
   // Two divisions at the head of every chain below, for a rate that hardly
   // ever changes; the key is the one the settled coefficients keep.
   if (std::bit_cast<uint64_t>(e.sampleRate) != e.settledFrom[2]) {
@@ -182,6 +207,7 @@ void update(MaterialEngine& e, bool init, bool gains) {
   const double ahead = nextPhase(phase, rate, dtc);
   e.lfoAheadFrom = std::bit_cast<uint64_t>(ahead);
   e.lfoAhead = lfoSine(ahead);
+  glidePart(e, owed, 0);
 
   ShapeState& shape = e.shape;
   // Taken on every update, so that an init update keys it even while the
@@ -228,6 +254,8 @@ void update(MaterialEngine& e, bool init, bool gains) {
     e.damage = damageOf(shape);
   }
 
+  glidePart(e, owed, 1);
+
   const double damage = e.damage;
   const double f0 = power(e, 1, s[kParamBodyTune], init);
   const double t60 = 0.06 + 5.94 * (s[kParamResonance] * s[kParamResonance]);
@@ -237,6 +265,7 @@ void update(MaterialEngine& e, bool init, bool gains) {
   const double rateHz = e.sampleRate;
 
   for (int k = 0; k < 8; k += 2) {
+    if (k == 4) glidePart(e, owed, 2);
     const StereoPair kd = loadPair(&kLineIndices[k]);
     const StereoPair n = kd + 1.0;
     const StereoPair pull = {0.56, -0.42};
@@ -271,6 +300,7 @@ void update(MaterialEngine& e, bool init, bool gains) {
   e.outputGain = power(e, 2, s[kParamOutput], init);
   e.sideGain = 1.6 * width;
   refreshFrameCoefficients(e);
+  glidePart(e, owed, 3);
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ bool glidesHold(const MaterialEngine& engine);
 // themselves move them.
 void glideDelays(MaterialEngine& engine, int frames);
 
+// glideDelays toward the given targets at the given glide, as frames of an
+// earlier control period take them.
+void glideDelaysToward(MaterialEngine& engine, const double (*targets)[2], double glide, int frames);
+
 // The glides resting frames owe, taken now.
 void settleGlides(MaterialEngine& engine);
 

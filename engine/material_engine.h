@@ -93,7 +93,8 @@ struct MaterialEngine {
   double lfoAhead;
   // Frames of delay glides at the present targets that resting frames have
   // left to be taken before anything reads the delays or moves the targets:
-  // taken just ahead of the next control update, their chain runs beside it.
+  // the next control update takes them between its stages, where their chain
+  // runs beside its work.
   int32_t owedGlides;
   // Every frame through the whole path, even where a frame at rest would
   // leave the same bits with less work: the reference a test holds the

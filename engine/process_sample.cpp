@@ -450,13 +450,8 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
       // Levels that change from frame to frame change every start.
       const bool startsSettled = !levels && sameStart(before, startStateOf(e));
       const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
-      if ((counter & 31u) == 0) {
-        // The glides the frames before owe wait on nothing the update
-        // computes, and it on nothing of theirs: one chain runs beside the
-        // other.
-        settleGlides(e);
-        restingControlUpdate(e);
-      }
+      // The update takes the glides the frames before owe.
+      if ((counter & 31u) == 0) restingControlUpdate(e);
       e.sampleCounter = static_cast<int32_t>(counter + 1u);
       // The update may have switched Keep Lows on under a state that is not 0.
       if (lowsAtRest(e)) {
