@@ -1,70 +1,25 @@
 #include "processor/block_runner.h"
 
-#include <bit>
+#include <emmintrin.h>
 
-#include <immintrin.h>
+#include <bit>
 
 #include "engine/material_engine.h"
 #include "engine/stereo_pair.h"
 #include "module/numerics.h"
 #include "params/param_table.h"
+#include "processor/lane_cursor.h"
+#include "processor/level_lanes.h"
 
 namespace plomir {
 
 namespace {
-
-// One lane while a block is processed.
-struct LaneCursor {
-  int32_t lane;
-  int32_t id;
-  int32_t pointIndex;
-  int32_t pointCount;
-  int32_t nextOffset;
-  int32_t prevOffset;
-  double nextValue;
-  double prevValue;
-  bool valid;
-  // Derived from the fields above whenever a point is taken, so that the
-  // frames between points cost one division and no call.
-  bool ramps;
-  double rampSpan;
-  double rampDelta;
-  // Read by the engine only in its control update, and the lane's id set by
-  // no other lane: its points and ramp wait for the next control update or
-  // the block's last frame (see markLazyLanes).
-  bool lazy;
-  // A lane of Mix or Output: its points and ramp reach the engine as the
-  // levels of the frames, never splitting a run of frames.
-  bool level;
-};
 
 constexpr int kMaxCursors = kMaxRunnerLanes;
 
 bool usableLane(ChangeSource& s, int32_t lane, uint32_t& id, int32_t& pointCount) {
   if (!s.lane(lane, id, pointCount)) return false;
   return id < kEditableParamCount && pointCount >= 1;
-}
-
-// NaN, the infinities and values as large as 1e300 are no value a host means.
-inline bool usableValue(double v) {
-  return v < 1e300 && v > -1e300;
-}
-
-// The point at c.pointIndex or the first usable one after it becomes the next
-// point; false when the lane has no further usable point.
-bool takeNextPoint(ChangeSource& s, LaneCursor& c) {
-  while (c.pointIndex < c.pointCount) {
-    int32_t offset = 0;
-    double value = 0.0;
-    if (!s.point(c.lane, c.pointIndex, offset, value)) return false;
-    if (usableValue(value)) {
-      c.nextOffset = offset;
-      c.nextValue = clamp01(value);
-      return true;
-    }
-    c.pointIndex += 1;
-  }
-  return false;
 }
 
 // The value of a lane's last point, when it is usable.
@@ -109,26 +64,6 @@ void flushWithoutEngine(PluginCore& core, ChangeSource& s) {
       for (int k = static_cast<int>(kEditableParamCount); k < kStateValueCount; ++k) storeStateValue(current[k], 0.0);
     }
   }
-}
-
-inline bool isSwitch(int32_t id) {
-  return id >= static_cast<int32_t>(kParamHoldShape) && id <= static_cast<int32_t>(kParamMaterialPreset);
-}
-
-// Offsets are the host's, anywhere in int32; their differences are taken in
-// double, which holds every difference of two int32 values exactly, so they
-// cannot overflow and in-block offsets give the same values as before.
-inline double offsetSpan(int32_t from, int32_t to) {
-  return static_cast<double>(to) - static_cast<double>(from);
-}
-
-// Switches jump at their points; with ramps every other parameter ramps from
-// the last point (or from its value before the block, at sample -1) to the
-// next one.
-inline void prepareRamp(LaneCursor& c, bool rampShape) {
-  c.ramps = rampShape && c.valid && !isSwitch(c.id) && c.prevOffset < c.nextOffset;
-  c.rampSpan = offsetSpan(c.prevOffset, c.nextOffset);
-  c.rampDelta = c.nextValue - c.prevValue;
 }
 
 int collectCursors(const MaterialEngine& e, ChangeSource* changes, LaneCursor* cursors, bool rampShape) {
@@ -209,11 +144,6 @@ void markLazyLanes(LaneCursor* cursors, int count) {
     c.level = readEverySample(c.id);
     c.lazy = onePick && !isSwitch(c.id) && !c.level && lanesOf[c.id] == 1;
   }
-}
-
-inline double rampValue(const LaneCursor& c, int32_t frame) {
-  const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
-  return clamp01(c.prevValue + c.rampDelta * t);
 }
 
 inline void writeRamp(MaterialEngine& e, const LaneCursor& c, int32_t frame) {
@@ -306,33 +236,6 @@ struct CursorSet {
   bool rampShape;
 };
 
-// What takeDuePoints leaves in the target of a lazy lane with a point due at
-// frame. Lazy lanes are continuous, so setEngineParam stores the clamp01 of
-// what it is handed; only the last point and the ramp after it can count.
-double takeLazyPoints(ChangeSource& s, LaneCursor& c, int32_t frame, bool rampShape) {
-  double v = 0.0;
-  do {
-    v = c.nextValue;
-    c.prevValue = c.nextValue;
-    c.prevOffset = c.nextOffset;
-    c.pointIndex += 1;
-    c.valid = takeNextPoint(s, c);
-  } while (c.valid && frame >= c.nextOffset);
-  prepareRamp(c, rampShape);
-  if (c.ramps) {
-    const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
-    v = c.prevValue + c.rampDelta * t;
-  }
-  return clamp01(v);
-}
-
-// clamp01 of a finite pair: max(+0, x) keeps -0 as clamp01 does, since
-// maxpd gives its second operand unless the first is greater.
-inline StereoPair clampFinitePair01(StereoPair x) {
-  const __m128d low = _mm_max_pd(_mm_setzero_pd(), reinterpret_cast<__m128d>(x));
-  return reinterpret_cast<StereoPair>(_mm_min_pd(_mm_set1_pd(1.0), low));
-}
-
 // The lazy lanes at a control update or the block's last frame. Their ids are
 // theirs alone, so their order among the other lanes does not matter, but for
 // a pick, which goes first. The due points go first; then every ramp, two
@@ -356,7 +259,7 @@ void applyLazy(MaterialEngine& e, const CursorSet& set, LazyRamps& z, int32_t fr
     const int n = std::countr_zero(due);
     due &= due - 1;
     LaneCursor& c = set.cursors[z.cursor[n]];
-    e.target[c.id] = takeLazyPoints(*set.source, c, frame, set.rampShape);
+    e.target[c.id] = takeContinuousPoints(*set.source, c, frame, set.rampShape);
     syncLazy(z, n, c);
   }
   const StereoPair at = {static_cast<double>(frame), static_cast<double>(frame)};
@@ -401,158 +304,6 @@ void applySplitLanes(MaterialEngine& e, const CursorSet& set, int32_t frame, Cur
 inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame, bool lazyToo, CursorSchedule& s) {
   if (lazyToo || frame >= s.nextDue) applySplitLanes(e, set, frame, s);
   if (lazyToo) applyLazy(e, set, s.lazy, frame);
-}
-
-constexpr uint64_t kNegativeZero = 0x8000000000000000u;
-
-// The ramp frames of a segment two at a time in four lanes, where the
-// processor has them: the same IEEE operations on each lane, in the same
-// order, as the frames in two lanes (AVX has no fused multiply-add to
-// contract them into), so the same bits. The segment's division per frame
-// bounds its pace, and two frames share one here. Returns the first frame
-// not done.
-__attribute__((target("avx"))) int32_t wideRampFrames(StereoPair at, StereoPair span, StereoPair prev,
-                                                      StereoPair delta, StereoMask ramped, StereoPair hold,
-                                                      int32_t from, int32_t to, double (*levels)[2]) {
-  __m256d at4 = _mm256_setr_pd(at[0], at[1], at[0] + 1.0, at[1] + 1.0);
-  const __m256d span4 = _mm256_setr_pd(span[0], span[1], span[0], span[1]);
-  const __m256d prev4 = _mm256_setr_pd(prev[0], prev[1], prev[0], prev[1]);
-  const __m256d delta4 = _mm256_setr_pd(delta[0], delta[1], delta[0], delta[1]);
-  const __m256d hold4 = _mm256_setr_pd(hold[0], hold[1], hold[0], hold[1]);
-  const __m256d mask4 = _mm256_castsi256_pd(_mm256_setr_epi64x(ramped[0], ramped[1], ramped[0], ramped[1]));
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d two = _mm256_set1_pd(2.0);
-  int32_t k = from;
-  for (; k + 1 < to; k += 2) {
-    const __m256d v = _mm256_add_pd(prev4, _mm256_mul_pd(delta4, _mm256_div_pd(at4, span4)));
-    const __m256d clamped = _mm256_min_pd(one, _mm256_max_pd(zero, v));
-    _mm256_storeu_pd(levels[k], _mm256_or_pd(_mm256_and_pd(mask4, clamped), _mm256_andnot_pd(mask4, hold4)));
-    at4 = _mm256_add_pd(at4, two);
-  }
-  return k;
-}
-
-bool hasWideLanes() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
-
-// Asked once, as the module loads: the audio path takes no guard.
-const bool kWideLevels = hasWideLanes();
-
-// The frames of a run from start + from to start + to - 1, in which no level
-// lane has a point due: each column holds its value or follows the ramp of
-// its last ramping lane in table order, which writes on every frame after
-// the others. Both columns of a frame in the lanes of one register, each
-// what rampValue computes.
-void segmentLevels(const LaneCursor* const (&ramp)[2], const double (&held)[2], int32_t start, int32_t from,
-                   int32_t to, double (*levels)[2]) {
-  StereoPair at = {0.0, 0.0};
-  StereoPair span = {1.0, 1.0};
-  StereoPair prev = {0.0, 0.0};
-  StereoPair delta = {0.0, 0.0};
-  StereoMask ramped = {0, 0};
-  StereoPair hold = {held[0], held[1]};
-  bool anyRamp = false;
-  for (int column = 0; column < 2; ++column) {
-    const LaneCursor* c = ramp[column];
-    if (!c) continue;
-    // Between two equal points delta is +0, so that delta * t is +0 and the
-    // ramp gives prev on every frame, but for a prev of -0, which becomes +0:
-    // hosts send such points on every cycle of a flat lane.
-    if (std::bit_cast<uint64_t>(c->rampDelta) == 0 && std::bit_cast<uint64_t>(c->prevValue) != kNegativeZero) {
-      hold[column] = c->prevValue;
-      continue;
-    }
-    anyRamp = true;
-    at[column] = offsetSpan(c->prevOffset, start + from);
-    span[column] = c->rampSpan;
-    prev[column] = c->prevValue;
-    delta[column] = c->rampDelta;
-    ramped[column] = -1;
-  }
-  if (!anyRamp) {
-    for (int32_t k = from; k < to; ++k) storePair(levels[k], hold);
-    return;
-  }
-  // A ramp's point lies before the segment (taken at an earlier frame) and
-  // its next one after it, so each span is strictly between 0 and the
-  // ramp's, whose quotient, correctly rounded, lies in (0, 1): clamp01 keeps
-  // it. What follows is finite, from clamped points.
-  int32_t k = from;
-  if (kWideLevels && to - from >= 2) k = wideRampFrames(at, span, prev, delta, ramped, hold, from, to, levels);
-  // Whole numbers below 2^53: exactly each frame's offsetSpan.
-  at = at + static_cast<double>(k - from);
-  for (; k < to; ++k) {
-    const StereoPair t = at / span;
-    storePair(levels[k], pairSelect(ramped, clampFinitePair01(prev + delta * t), hold));
-    at = at + 1.0;
-  }
-}
-
-// The Mix and Output targets of the frames of a run from start on, as the
-// level lanes would leave them frame by frame: in table order, each lane's
-// due points (taken here) and then its ramp value, so that of two lanes of
-// one id the later writes last; a frame no lane writes keeps the frame
-// before's.
-void runLevels(const MaterialEngine& e, const CursorSet& set, const CursorSchedule& plan, int32_t start,
-               int32_t run, double (*levels)[2]) {
-  double held[2] = {e.target[kParamMix], e.target[kParamOutput]};
-  int32_t k = 0;
-  while (k < run) {
-    const int32_t frame = start + k;
-    bool due = false;
-    int32_t until = run;
-    for (int n = 0; n < plan.levelCount; ++n) {
-      const LaneCursor& c = set.cursors[plan.level[n]];
-      if (!c.valid) continue;
-      if (frame >= c.nextOffset) {
-        due = true;
-      } else if (c.nextOffset - start < until) {
-        // frame < nextOffset, so the difference is positive and fits.
-        until = c.nextOffset - start;
-      }
-    }
-    if (due) {
-      for (int n = 0; n < plan.levelCount; ++n) {
-        LaneCursor& c = set.cursors[plan.level[n]];
-        if (!c.valid) continue;
-        const int column = c.id == static_cast<int32_t>(kParamMix) ? 0 : 1;
-        if (frame < c.nextOffset) {
-          if (c.ramps) held[column] = rampValue(c, frame);
-          continue;
-        }
-        // As takeDuePoints hands them to setEngineParam.
-        while (frame >= c.nextOffset) {
-          held[column] = snapParamValue(static_cast<uint32_t>(c.id), c.nextValue);
-          c.prevValue = c.nextValue;
-          c.prevOffset = c.nextOffset;
-          c.pointIndex += 1;
-          c.valid = takeNextPoint(*set.source, c);
-          if (!c.valid) break;
-        }
-        prepareRamp(c, set.rampShape);
-        if (c.ramps) {
-          const double t = clamp01(offsetSpan(c.prevOffset, frame) / c.rampSpan);
-          held[column] = snapParamValue(static_cast<uint32_t>(c.id), c.prevValue + c.rampDelta * t);
-        }
-      }
-      levels[k][0] = held[0];
-      levels[k][1] = held[1];
-      k += 1;
-      continue;
-    }
-    const LaneCursor* ramp[2] = {nullptr, nullptr};
-    for (int n = 0; n < plan.levelCount; ++n) {
-      const LaneCursor& c = set.cursors[plan.level[n]];
-      if (c.valid && c.ramps) ramp[c.id == static_cast<int32_t>(kParamMix) ? 0 : 1] = &c;
-    }
-    segmentLevels(ramp, held, start, k, until, levels);
-    held[0] = levels[until - 1][0];
-    held[1] = levels[until - 1][1];
-    k = until;
-  }
 }
 
 // Frames handed to the engine at once: one control period.
@@ -621,7 +372,8 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
     StereoSample y[kMaxRun];
     if (cursorCount > 0 && plan.levelCount > 0) {
       double levels[kMaxRun][2];
-      runLevels(e, set, plan, i, run, levels);
+      const double before[2] = {e.target[kParamMix], e.target[kParamOutput]};
+      runLevels(*set.source, set.cursors, plan.level, plan.levelCount, set.rampShape, before, i, run, levels);
       processFrames(e, x, y, run, levels);
     } else {
       processFrames(e, x, y, run);
