@@ -16,13 +16,26 @@ void EditLanes::take(const EditQueue& q, const clap::OutputEvents* out) { collec
 
 void EditLanes::peek(const EditQueue& q) { collect(q, nullptr); }
 
+bool editBeforeLoad(const EditQueue& q, uint32_t written) {
+  // The load position first: every write position read after it is at or
+  // past it.
+  const uint32_t loadedAt = q.loadedAt.load(std::memory_order_acquire);
+  const uint32_t end = q.written.load(std::memory_order_acquire);
+  const uint32_t t = q.taken.load(std::memory_order_acquire);
+  return written - t <= recordsBeforeLoad(t, end, loadedAt);
+}
+
 void EditLanes::collect(const EditQueue& q, const clap::OutputEvents* out) {
+  const uint32_t loadedAt = q.loadedAt.load(std::memory_order_acquire);
   const uint32_t end = q.written.load(std::memory_order_acquire);
   uint32_t t = q.taken.load(std::memory_order_acquire);
+  uint32_t beforeLoad = recordsBeforeLoad(t, end, loadedAt);
   for (; t != end; ++t) {
     const EditRecord r = q.records[t % kEditQueueSize];
+    const bool replaced = beforeLoad > 0;
+    if (replaced) --beforeLoad;
     if (r.id >= kEditableParamCount) continue;
-    if (out && out->tryPush) {
+    if (out && out->tryPush && !(replaced && r.kind == kEditValue)) {
       if (r.kind == kEditValue) {
         clap::EventParamValue ev{};
         ev.header = {sizeof(ev), 0, clap::kCoreEventSpace, clap::kEventParamValue, 0};
@@ -41,7 +54,7 @@ void EditLanes::collect(const EditQueue& q, const clap::OutputEvents* out) {
         out->tryPush(out, &ev.header);
       }
     }
-    if (r.kind != kEditValue) continue;
+    if (r.kind != kEditValue || replaced) continue;
     int32_t k = 0;
     while (k < count_ && ids_[k] != r.id) ++k;
     if (k == count_) ids_[count_++] = r.id;

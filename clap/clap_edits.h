@@ -27,6 +27,9 @@ struct EditQueue {
   EditRecord records[kEditQueueSize];
   std::atomic<uint32_t> written;  // records pushed so far, wrapping
   std::atomic<uint32_t> taken;    // records taken so far, wrapping
+  // The write position when the main thread last loaded a state: the records
+  // below it were made before the load, which replaced what they set.
+  std::atomic<uint32_t> loadedAt;
 };
 
 // False, with nothing queued, when the queue is full.
@@ -35,6 +38,21 @@ bool pushEdit(EditQueue& q, const EditRecord& r);
 inline bool editsTaken(const EditQueue& q, uint32_t written) {
   return static_cast<int32_t>(q.taken.load(std::memory_order_acquire) - written) >= 0;
 }
+// How many of the records from position `from` to `end` came before the load
+// at `loadedAt`; none when that load is older than `from`.
+inline uint32_t recordsBeforeLoad(uint32_t from, uint32_t end, uint32_t loadedAt) {
+  const uint32_t n = loadedAt - from;
+  return n <= end - from ? n : 0;
+}
+// Called by the main thread as it loads a state, before the core holds it:
+// the edits queued so far set no values any more, and the host hears only
+// their gestures, which the editor may still hold open.
+inline void editsGiveWayToLoad(EditQueue& q) {
+  q.loadedAt.store(q.written.load(std::memory_order_relaxed), std::memory_order_release);
+}
+// True when the record pushed just below position `written` (not yet taken)
+// came before the last state load.
+bool editBeforeLoad(const EditQueue& q, uint32_t written);
 
 // The values of the edits taken in one call: a lane per parameter holding its
 // last value, at frame 0.

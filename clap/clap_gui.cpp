@@ -25,8 +25,8 @@ constexpr const char* kWindowApi = clap::kWindowApiX11;
 }  // namespace
 
 // The editor's view of the plug-in: values as the host sees them (with the
-// editor's own edits shown until the audio side took them), edits queued for
-// the host.
+// editor's own edits shown until the audio side took them or a loaded state
+// replaced them), edits queued for the host.
 class ClapEditorLink final : public EditorLink {
  public:
   ClapPlugin* plugin = nullptr;
@@ -44,7 +44,8 @@ class ClapEditorLink final : public EditorLink {
     }
     const uint32_t bit = 1u << id;
     if ((editedMask & bit) != 0) {
-      if ((unqueuedMask & bit) != 0 || !editsTaken(plugin->edits, editedAt[id])) return edited[id];
+      if ((unqueuedMask & bit) != 0) return edited[id];
+      if (!editsTaken(plugin->edits, editedAt[id]) && !editBeforeLoad(plugin->edits, editedAt[id])) return edited[id];
       editedMask &= ~bit;
     }
     const bool shown = (plugin->shownMask.load() >> id) & 1u;

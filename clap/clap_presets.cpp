@@ -95,6 +95,7 @@ bool PLOMIR_CLAP_CALL fromLocation(const clap::Plugin* plugin, uint32_t kind, co
   for (uint32_t id = 0; id < kEditableParamCount; ++id) values.values[id] = kMaterialPresets[k].values[id];
   uint8_t bytes[kStateChunkSize];
   encodeStateChunk(values, bytes);
+  editsGiveWayToLoad(p->edits);
   if (!loadStateBytes(p->core, bytes, kStateChunkSize)) return false;
   if (p->hostParams && p->hostParams->rescan) p->hostParams->rescan(p->host, clap::kParamRescanValues);
   if (p->hostPresetLoad && p->hostPresetLoad->loaded) p->hostPresetLoad->loaded(p->host, kind, location, key);

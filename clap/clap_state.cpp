@@ -39,6 +39,11 @@ bool PLOMIR_CLAP_CALL load(const clap::Plugin* plugin, const clap::InputStream* 
     if (n <= 0 || static_cast<uint64_t>(n) > asked) return false;
     done += static_cast<uint64_t>(n);
   }
+  // A chunk that is refused leaves the editor's edits as they were; one that
+  // is taken replaces what they set.
+  StateValues decoded;
+  if (!decodeStateChunk(bytes, kStateChunkSize, decoded)) return false;
+  editsGiveWayToLoad(p->edits);
   if (!loadStateBytes(p->core, bytes, kStateChunkSize)) return false;
   // The loaded values are the host's own: what it reads back until the next
   // block hands them to the modulated parameters.
