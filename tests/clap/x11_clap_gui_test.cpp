@@ -314,5 +314,70 @@ TEST_F(X11ClapGuiTest, EditsMadeWhileTheHostStandsStillAreSavedReopenedAndHeardO
   EXPECT_EQ(display.errors(), 0);
 }
 
+// A host may load a state or a preset while edits made in the editor still
+// wait for its next block, as they do in Qtractor standing still. The load is
+// the newer: it replaces what they set in what the host reads and saves, in
+// the editor and, once the host rolls, in the core; the host hears their
+// gestures, closed, and none of their values. A chunk that is refused changes
+// nothing, the edits included.
+TEST_F(X11ClapGuiTest, AStateLoadedWhileEditsWaitReplacesThem) {
+  const Window child = embed();
+  ASSERT_NE(child, None);
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 512, 1024));
+  active = true;
+  serve(5);
+  const std::vector<uint8_t> defaults = saved();
+  const auto* presetLoad = pluginExtension<clap::PluginPresetLoad>(plugin, clap::kExtPresetLoad);
+  ASSERT_NE(presetLoad, nullptr);
+
+  const char* const loaders[] = {"state.load", "preset_load.from_location of material 0"};
+  for (const char* loader : loaders) {
+    SCOPED_TRACE(loader);
+    click(child, 783, 64);
+    ASSERT_EQ(value(kParamMaterialPreset), 1.0);
+    InStream truncated(std::vector<uint8_t>(defaults.begin(), defaults.end() - 1));
+    EXPECT_FALSE(state->load(plugin, &truncated.stream));
+    EXPECT_EQ(value(kParamMaterialPreset), 1.0) << "a refused chunk dropped the edits";
+
+    InStream in(defaults);
+    ASSERT_TRUE(loader == loaders[0] ? state->load(plugin, &in.stream)
+                                     : presetLoad->fromLocation(plugin, clap::kPresetLocationPlugin, nullptr, "0"));
+    EXPECT_EQ(saved(), defaults);
+    double shown[kParamCount];
+    for (uint32_t id = 0; id < kParamCount; ++id) shown[id] = value(id);
+    for (uint32_t id = 0; id < kEditableParamCount; ++id)
+      EXPECT_EQ(shown[id], id == kParamMaterialPreset ? 0.0 : snapParamValue(id, kMaterialPresets[0].values[id]))
+          << "parameter " << id;
+    serve(10);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->getSize(plugin, &w, &h));
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    Canvas canvas{pixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    double drawn[kParamCount];
+    for (uint32_t id = 0; id < kParamCount; ++id)
+      drawn[id] = id < kEditableParamCount ? snapParamValue(id, kMaterialPresets[0].values[id]) : shown[id];
+    renderEditor(canvas, EditorViewState{drawn, false, -1, 783, 64});
+    EXPECT_EQ(display.countMismatches(child, pixels.data(), canvas.width, canvas.height), 0);
+
+    InputList none;
+    OutputList heard;
+    params->flush(plugin, &none.list, &heard.list);
+    std::vector<int> open(kEditableParamCount, 0);
+    for (size_t k = 0; k < heard.events.size(); ++k) {
+      const uint16_t type = heard.events[k].header()->type;
+      const uint32_t id = heard.value(k).paramId;
+      ASSERT_LT(id, kEditableParamCount);
+      EXPECT_NE(type, clap::kEventParamValue) << "a replaced value of parameter " << id;
+      if (type == clap::kEventParamGestureBegin) ++open[id];
+      if (type == clap::kEventParamGestureEnd) --open[id];
+    }
+    EXPECT_FALSE(heard.events.empty());
+    for (uint32_t id = 0; id < kEditableParamCount; ++id) EXPECT_EQ(open[id], 0) << "parameter " << id;
+    EXPECT_EQ(saved(), defaults);
+    for (uint32_t id = 0; id < kEditableParamCount; ++id) EXPECT_EQ(value(id), shown[id]) << "parameter " << id;
+  }
+  EXPECT_EQ(display.errors(), 0);
+}
+
 }  // namespace
 }  // namespace plomir::test
