@@ -391,8 +391,10 @@ inline bool sameStart(const StartState& a, const StartState& b) {
 // a step of them changes nothing), the Keep Lows state, the write position and
 // the starts of the other frames (envelope, Mix, Output and Bypass glides,
 // sample count) move exactly as the whole frames would move them.
+// out null: the caller writes the +0 outputs itself, or none.
 void restFrames(MaterialEngine& e, int run, bool startsSettled, const double (*levels)[2], StereoSample* out) {
-  for (int j = 0; j < run; ++j) out[j] = StereoSample{0.0, 0.0};
+  if (out)
+    for (int j = 0; j < run; ++j) out[j] = StereoSample{0.0, 0.0};
   if ((std::bit_cast<uint64_t>(e.lowState[0]) | std::bit_cast<uint64_t>(e.lowState[1])) != 0) {
     StereoPair lowState = {e.lowState[0], e.lowState[1]};
     for (int j = 0; j < run; ++j) splitLows(e, StereoPair{0.0, 0.0}, lowState);
@@ -431,8 +433,16 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
 
 void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, int count,
                    const double (*levels)[2]) {
+  if (processRun(e, in, out, count, levels))
+    for (int j = 0; j < count; ++j) out[j] = StereoSample{0.0, 0.0};
+}
+
+bool processRun(MaterialEngine& e, const double (*in)[2], StereoSample* out, int count, const double (*levels)[2]) {
+  static constexpr double kSilence[32][2] = {};
   e.linesWritten = true;
   StagedFrame staged[32];
+  // While every frame so far rested, out is left unwritten.
+  bool rested = true;
   int done = 0;
   while (done < count) {
     // Nothing in the body reads what the fold, the DC blocker and the output
@@ -442,11 +452,13 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
     // another.
     const int untilUpdate = 32 - static_cast<int>(static_cast<uint32_t>(e.sampleCounter) & 31u);
     const int run = count - done < untilUpdate ? count - done : untilUpdate;
+    const double (*frames)[2] = in ? in + done : kSilence;
+    const double (*runLevels)[2] = levels ? levels + done : nullptr;
     __m128 written = _mm_setzero_ps();
     int k = 0;
-    if (!e.fullComputation && bodyAtRest(e) && silentFrames(in + done, run)) {
+    if (!e.fullComputation && bodyAtRest(e) && (!in || silentFrames(frames, run))) {
       const StartState before = startStateOf(e);
-      beginFrame(e, 0.0, 0.0, staged[0], levels ? levels[done] : nullptr);
+      beginFrame(e, 0.0, 0.0, staged[0], runLevels ? runLevels[0] : nullptr);
       // Levels that change from frame to frame change every start.
       const bool startsSettled = !levels && sameStart(before, startStateOf(e));
       const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
@@ -455,7 +467,7 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
       e.sampleCounter = static_cast<int32_t>(counter + 1u);
       // The update may have switched Keep Lows on under a state that is not 0.
       if (lowsAtRest(e)) {
-        restFrames(e, run, startsSettled, levels ? levels + done : nullptr, out + done);
+        restFrames(e, run, startsSettled, runLevels, rested ? nullptr : out + done);
         done += run;
         continue;
       }
@@ -465,11 +477,14 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
     } else {
       settleRest(e);
     }
-    const double (*runLevels)[2] = levels ? levels + done : nullptr;
-    for (; k + 1 < run; k += 2) {
-      bodyFramePair(e, in + done + k, staged[k], staged[k + 1], written, runLevels ? runLevels + k : nullptr);
+    if (rested) {
+      for (int j = 0; j < done; ++j) out[j] = StereoSample{0.0, 0.0};
+      rested = false;
     }
-    if (k < run) bodyFrame(e, in[done + k][0], in[done + k][1], staged[k], written, runLevels ? runLevels[k] : nullptr);
+    for (; k + 1 < run; k += 2) {
+      bodyFramePair(e, frames + k, staged[k], staged[k + 1], written, runLevels ? runLevels + k : nullptr);
+    }
+    if (k < run) bodyFrame(e, frames[k][0], frames[k][1], staged[k], written, runLevels ? runLevels[k] : nullptr);
     noteLineWrites(e, written, run);
     // The folds depend on nothing but their frame, so they overlap freely
     // when they run apart from the DC blocker's chain.
@@ -477,6 +492,7 @@ void processFrames(MaterialEngine& e, const double (*in)[2], StereoSample* out, 
     for (int j = 0; j < run; ++j) out[done + j] = outputFrame(e, staged[j]);
     done += run;
   }
+  return rested;
 }
 
 }  // namespace plomir

@@ -27,4 +27,11 @@ void processFrames(MaterialEngine& engine, const double (*in)[2], StereoSample* 
 void processFrames(MaterialEngine& engine, const double (*in)[2], StereoSample* out, int count,
                    const double (*levels)[2]);
 
+// The same for a caller that knows its input is silent and can write silent
+// output in bulk: in null stands for count frames of +0 (nothing scans it),
+// levels may be null. True: every frame rested, every output is +0 on both
+// sides and out is left as it was; false: out holds all count frames.
+bool processRun(MaterialEngine& engine, const double (*in)[2], StereoSample* out, int count,
+                const double (*levels)[2]);
+
 }  // namespace plomir

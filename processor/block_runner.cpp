@@ -2,7 +2,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <bit>
+#include <type_traits>
 
 #include "engine/material_engine.h"
 #include "engine/stereo_pair.h"
@@ -309,6 +311,17 @@ inline void applyCursors(MaterialEngine& e, const CursorSet& set, int32_t frame,
 // Frames handed to the engine at once: one control period.
 constexpr int32_t kMaxRun = 32;
 
+// Whether samples [from, from + count) of a channel are all +0 (a -0 is
+// sound); a null channel is silent.
+template <typename Sample>
+bool silentSamples(const Sample* channel, int32_t from, int32_t count) {
+  if (!channel) return true;
+  using Bits = std::conditional_t<sizeof(Sample) == 8, uint64_t, uint32_t>;
+  Bits any = 0;
+  for (int32_t k = 0; k < count; ++k) any |= std::bit_cast<Bits>(channel[from + k]);
+  return any == 0;
+}
+
 template <typename Sample>
 uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet& set) {
   MaterialEngine& e = *core.engine;
@@ -367,18 +380,28 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
       if (plan.nextDue - i < run) run = plan.nextDue - i;
       if (run < 1) run = 1;
     }
+    // Input of +0 alone, in every channel that counts, reaches the engine as
+    // silence: it neither copies nor scans it again.
     double x[kMaxRun][2];
-    for (int32_t k = 0; k < run; ++k) input(i + k, x[k]);
+    const bool silentIn = silentSamples(inChannels >= 1 ? in[0] : nullptr, i, run) &&
+                          silentSamples(inChannels >= 2 ? in[1] : nullptr, i, run);
+    if (!silentIn)
+      for (int32_t k = 0; k < run; ++k) input(i + k, x[k]);
     StereoSample y[kMaxRun];
-    if (cursorCount > 0 && plan.levelCount > 0) {
-      double levels[kMaxRun][2];
+    double levels[kMaxRun][2];
+    const bool withLevels = cursorCount > 0 && plan.levelCount > 0;
+    if (withLevels) {
       const double before[2] = {e.target[kParamMix], e.target[kParamOutput]};
       runLevels(*set.source, set.cursors, plan.level, plan.levelCount, set.rampShape, before, i, run, levels);
-      processFrames(e, x, y, run, levels);
-    } else {
-      processFrames(e, x, y, run);
     }
-    for (int32_t k = 0; k < run; ++k) output(i + k, y[k]);
+    if (processRun(e, silentIn ? nullptr : x, y, run, withLevels ? levels : nullptr)) {
+      // Every frame rested: +0 out, as the frames would convert it, and the
+      // silence bits stay.
+      for (int32_t c = 0; c < outChannels; ++c)
+        if (out[c]) std::fill_n(out[c] + i, run, Sample(0));
+    } else {
+      for (int32_t k = 0; k < run; ++k) output(i + k, y[k]);
+    }
     i += run;
   }
   // Inside a run the last frame read none of the targets the lanes still owe
