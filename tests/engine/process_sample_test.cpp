@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -268,6 +269,64 @@ TEST(ProcessSample, DelaysStoppedShortOfStillTargetsRestAsWholeFramesLeaveThem) 
       frame += length;
     }
     EXPECT_GE(heldAt, 0) << preset;
+    settleRest(*runs);
+    whole->fullComputation = false;
+    EXPECT_EQ(std::memcmp(whole.get(), runs.get(), sizeof(MaterialEngine)), 0) << preset;
+  }
+}
+
+// What the process call relies on: a silent input given as null is the +0 it
+// stands for; a run the engine rests whole leaves out as it was, and the whole
+// computation gives +0 on every frame of it; a run that wakes, also in a later
+// control period than its first, writes every frame, the resting ones too.
+TEST(ProcessSample, RunsTellWhetherTheyRestedWholeAndWriteEveryFrameOfTheOthers) {
+  for (int preset : {0, 6}) {
+    EnginePtr whole = makePresetEngine(preset, 48000.0);
+    EnginePtr runs = makePresetEngine(preset, 48000.0);
+    whole->fullComputation = true;
+    Noise noise(static_cast<uint64_t>(preset) + 21);
+    const uint64_t untouched = 0x7FF8DEADBEEF0001u;
+    int64_t frame = 0;
+    int restedWhole = 0;
+    int wokeLater = 0;
+    int wakes = 0;
+    for (int round = 0; frame < 120 * 48000 && wakes < 12; ++round) {
+      const int length = 1 + (round * 29) % 70;
+      const bool atRest = bodyAtRest(*runs) && lowsAtRest(*runs);
+      double in[70][2] = {};
+      if (frame < 4800) {
+        for (int k = 0; k < length; ++k) {
+          in[k][0] = noise.bipolar();
+          in[k][1] = noise.bipolar();
+        }
+      }
+      // At rest, every third run ends on a sample that wakes the path.
+      const bool wake = atRest && round % 3 == 0;
+      if (wake) in[length - 1][wakes % 2] = wakes % 4 < 2 ? -0.0 : 1e-30;
+      const int untilUpdate = 32 - static_cast<int>(static_cast<uint32_t>(runs->sampleCounter) & 31u);
+      StereoSample out[70];
+      for (StereoSample& y : out) y = {std::bit_cast<double>(untouched), std::bit_cast<double>(untouched)};
+      const bool silent = frame >= 4800 && !wake;
+      const bool rested = processRun(*runs, silent && round % 2 == 0 ? nullptr : in, out, length, nullptr);
+      for (int k = 0; k < length; ++k) {
+        const StereoSample y = processSample(*whole, in[k][0], in[k][1]);
+        if (rested) {
+          ASSERT_EQ(std::bit_cast<uint64_t>(y.left) | std::bit_cast<uint64_t>(y.right), 0u) << frame + k;
+          ASSERT_EQ(std::bit_cast<uint64_t>(out[k].left), untouched) << frame + k;
+          ASSERT_EQ(std::bit_cast<uint64_t>(out[k].right), untouched) << frame + k;
+        } else {
+          ASSERT_EQ(std::memcmp(&y, &out[k], sizeof y), 0) << "preset " << preset << " frame " << frame + k;
+        }
+      }
+      EXPECT_FALSE(rested && (frame < 4800 || wake)) << frame;
+      restedWhole += rested;
+      wokeLater += wake && untilUpdate < length;
+      wakes += wake;
+      frame += length;
+    }
+    EXPECT_EQ(wakes, 12) << preset;
+    EXPECT_GT(wokeLater, 0) << preset;
+    EXPECT_GT(restedWhole, 0) << preset;
     settleRest(*runs);
     whole->fullComputation = false;
     EXPECT_EQ(std::memcmp(whole.get(), runs.get(), sizeof(MaterialEngine)), 0) << preset;

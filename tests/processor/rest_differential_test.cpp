@@ -83,7 +83,7 @@ class Twins {
 
   // One block through both; fill adds changes for a block of the given size.
   void block(int32 frames, Input input, const std::function<void(ParamChanges&, int32)>& fill = {},
-             int32 impulseAt = -1, Sample impulse = Sample(0)) {
+             int32 impulseAt = -1, Sample impulse = Sample(0), int impulseChannels = 3) {
     for (int ch = 0; ch < 2; ++ch) {
       for (int32 i = 0; i < frames; ++i) {
         noise_ = noise_ * 1664525u + 1013904223u;
@@ -91,7 +91,7 @@ class Twins {
         // Behind a silence flag the buffer holds anything; the flag counts.
         in_[ch][static_cast<size_t>(i)] = input == Input::kZeros ? Sample(0) : static_cast<Sample>(v);
       }
-      if (impulseAt >= 0) in_[ch][static_cast<size_t>(impulseAt)] = impulse;
+      if (impulseAt >= 0 && ((impulseChannels >> ch) & 1)) in_[ch][static_cast<size_t>(impulseAt)] = impulse;
     }
     ParamChanges changes;
     if (fill) fill(changes, frames);
@@ -305,6 +305,11 @@ void runScenario(const Scenario& s) {
   t.silence(0.1);
   t.block(64, Input::kZeros, {}, 63, Sample(1e-30));
   t.silence(1.0);
+  t.compareState();
+  // Sound in the second channel alone wakes the path too.
+  ASSERT_TRUE(t.silenceUntilAtRest(120.0)) << t.where();
+  t.block(64, Input::kZeros, {}, 21, Sample(0.25), 2);
+  t.silence(0.5);
   t.compareState();
   // Lines a few samples long carry a waking impulse round within the control
   // period it falls in; impulses at three phases of the period.

@@ -164,6 +164,15 @@ struct EngineCopy {
   ~EngineCopy() { destroyMaterialEngine(engine); }
 };
 
+// A block's input channels: noise, or +0, which the runner may get as no
+// channel at all (as behind a silence flag), and a sample of 0.25 at wakeAt
+// (when >= 0) in the last channel that is silent and present.
+struct InputShape {
+  bool silent[2];
+  bool absent[2];
+  int32_t wakeAt;
+};
+
 // The runner and the reference on engines started alike.
 template <typename Sample>
 struct RunnerPair {
@@ -178,26 +187,30 @@ struct RunnerPair {
   // every output bit, the silence bits, the meters, the engine record and the
   // stored state must agree.
   void block(const std::vector<Lane>& lanes, PointShape shape, int32_t frames, int32_t inChannels,
-             int32_t outChannels, bool silent, int tag) {
+             int32_t outChannels, const InputShape& input, int tag) {
     ASSERT_NE(settled.engine, nullptr);
     for (int ch = 0; ch < 2; ++ch) {
       bRunner.in[ch].assign(static_cast<size_t>(frames), Sample(0));
       bRunner.out[ch].assign(static_cast<size_t>(frames), Sample(-1));
       bReference.out[ch].assign(static_cast<size_t>(frames), Sample(-1));
     }
+    int wakes = -1;
     for (int ch = 0; ch < inChannels; ++ch) {
       for (Sample& v : bRunner.in[ch]) {
         noise = noise * 1664525u + 1013904223u;
-        v = silent ? Sample(0) : static_cast<Sample>((static_cast<double>(noise >> 8) / 8388608.0 - 1.0) * 0.5);
+        v = input.silent[ch] ? Sample(0) : static_cast<Sample>((static_cast<double>(noise >> 8) / 8388608.0 - 1.0) * 0.5);
       }
+      if (input.silent[ch] && !input.absent[ch]) wakes = ch;
     }
+    if (input.wakeAt >= 0 && wakes >= 0) bRunner.in[wakes][static_cast<size_t>(input.wakeAt)] = Sample(0.25);
     bReference.in[0] = bRunner.in[0];
     bReference.in[1] = bRunner.in[1];
 
     Lanes source(lanes);
     BlockAudio audio{frames, sizeof(Sample) == 8,
-                     {bRunner.in[0].data(), inChannels == 2 ? bRunner.in[1].data() : nullptr}, inChannels,
-                     {bRunner.out[0].data(), bRunner.out[1].data()}, outChannels};
+                     {input.absent[0] ? nullptr : bRunner.in[0].data(),
+                      inChannels == 2 && !input.absent[1] ? bRunner.in[1].data() : nullptr},
+                     inChannels, {bRunner.out[0].data(), bRunner.out[1].data()}, outChannels};
     const BlockResult r = runBlock(runner.core, audio, &source, shape);
     const uint64_t silence = referenceBlock(reference.core, lanes, shape, bReference, frames, inChannels, outChannels);
 
@@ -229,6 +242,7 @@ void compareRuns(PointShape shape, uint32_t seed) {
   RunnerPair<Sample> pair;
   pair.noise = seed;
   Rng rng{seed};
+  Rng inputs{seed + 100};
   const int32_t fixedSizes[] = {1, 2, 3, 31, 32, 33, 4096, 63, 1, 1, 64, 65};
   for (int block = 0; block < 160; ++block) {
     const int32_t frames = block < 12 ? fixedSizes[block] : (rng.next(4) == 0 ? 1 + rng.next(70) : 1 + rng.next(4096));
@@ -237,7 +251,13 @@ void compareRuns(PointShape shape, uint32_t seed) {
     // Silent stretches reach the engine's resting path with the lanes still
     // playing.
     const bool silent = (block >= 60 && block < 90) || rng.next(8) == 0;
-    pair.block(randomLanes(rng, frames), shape, frames, inChannels, outChannels, silent, block);
+    // A channel silent beside one that sounds, a silent channel given as
+    // none, sound returning in the middle of a silent block.
+    InputShape input{{silent, silent}, {false, false}, -1};
+    if (!silent && inputs.next(4) == 0) input.silent[inputs.next(2)] = true;
+    for (int ch = 0; ch < 2; ++ch) input.absent[ch] = input.silent[ch] && inputs.next(3) == 0;
+    if (inputs.next(4) == 0) input.wakeAt = inputs.next(static_cast<uint32_t>(frames));
+    pair.block(randomLanes(rng, frames), shape, frames, inChannels, outChannels, input, block);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
@@ -272,7 +292,7 @@ TEST(RunnerDifferentialTest, ShortcutsLeaveTheTargetsFrameByFrameDoes) {
     RunnerPair<double> pair;
     int tag = 0;
     for (const Case& c : cases) {
-      pair.block(c.lanes, shape, c.frames, 2, 2, false, tag++);
+      pair.block(c.lanes, shape, c.frames, 2, 2, InputShape{{false, false}, {false, false}, -1}, tag++);
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
