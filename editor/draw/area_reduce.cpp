@@ -261,24 +261,36 @@ int64_t reduceChanges(const AreaReduction& r, const ColumnTaps& columns, uint32_
   const int64_t sw = r.sourceWidth, cb = r.columnBegin, ce = r.columnEnd;
   std::memcpy(out + cb, aboveReduced + cb, static_cast<size_t>(ce - cb) * sizeof(uint32_t));
   int64_t count = 0, to = cb;
-  for (int64_t b = r.sourceBegin / 16, x = 16 * b; x < r.sourceEnd; ++b, x += 16) {
-    if (x + 16 <= sw ? sameBlock16(row, above, x) : sameTail(row, above, x, sw)) continue;
-    const int64_t start = r.blockColumns[2 * b] > to ? r.blockColumns[2 * b] : to;
-    const int64_t end = r.blockColumns[2 * b + 1] < ce ? r.blockColumns[2 * b + 1] : ce;
-    if (end <= start) continue;
-    if (r.fourToThreeColumns) {
-      reduceRowFourToThree(out, row, start, end);
-    } else {
-      columns.blendColumns(out, row, start, end);
+  // The blocks are compared 64 at a time into a mask, without a branch per
+  // block, and only those that changed are visited.
+  const int64_t blockEnd = (r.sourceEnd + 15) / 16;
+  for (int64_t base = r.sourceBegin / 16; base < blockEnd; base += 64) {
+    const int64_t blocks = blockEnd - base < 64 ? blockEnd - base : 64;
+    uint64_t changed = 0;
+    for (int64_t i = 0; i < blocks; ++i) {
+      const int64_t x = 16 * (base + i);
+      const bool same = x + 16 <= sw ? sameBlock16(row, above, x) : sameTail(row, above, x, sw);
+      changed |= uint64_t{!same} << i;
     }
-    if (count > 0 && changes[2 * count - 1] == start) {
-      changes[2 * count - 1] = static_cast<uint32_t>(end);
-    } else {
-      changes[2 * count] = static_cast<uint32_t>(start);
-      changes[2 * count + 1] = static_cast<uint32_t>(end);
-      ++count;
+    for (; changed != 0; changed &= changed - 1) {
+      const int64_t b = base + __builtin_ctzll(changed);
+      const int64_t start = r.blockColumns[2 * b] > to ? r.blockColumns[2 * b] : to;
+      const int64_t end = r.blockColumns[2 * b + 1] < ce ? r.blockColumns[2 * b + 1] : ce;
+      if (end <= start) continue;
+      if (r.fourToThreeColumns) {
+        reduceRowFourToThree(out, row, start, end);
+      } else {
+        columns.blendColumns(out, row, start, end);
+      }
+      if (count > 0 && changes[2 * count - 1] == start) {
+        changes[2 * count - 1] = static_cast<uint32_t>(end);
+      } else {
+        changes[2 * count] = static_cast<uint32_t>(start);
+        changes[2 * count + 1] = static_cast<uint32_t>(end);
+        ++count;
+      }
+      to = end;
     }
-    to = end;
   }
   return count;
 }
@@ -336,6 +348,38 @@ ReducedRow reducedRowAt(AreaReduction& r, const ColumnTaps& columns, const Band&
   const int64_t s = r.slotOf[y % 3];
   return ReducedRow{r.reducedRows + s * tw, r.changes + s * ranges, r.changeCount[s]};
 }
+
+// The union of two rows' lists of changed columns, each sorted and disjoint,
+// as ranges in rising order that neither meet nor overlap.
+struct ChangeUnion {
+  const ReducedRow& a;
+  const ReducedRow& b;
+  int64_t i = 0;
+  int64_t k = 0;
+
+  bool next(int64_t& from, int64_t& to) {
+    const bool inA = i < a.changeCount, inB = k < b.changeCount;
+    if (!inA && !inB) return false;
+    if (inA && (!inB || a.changes[2 * i] <= b.changes[2 * k])) {
+      from = a.changes[2 * i];
+      to = a.changes[2 * i++ + 1];
+    } else {
+      from = b.changes[2 * k];
+      to = b.changes[2 * k++ + 1];
+    }
+    for (;;) {
+      if (i < a.changeCount && a.changes[2 * i] <= to) {
+        if (a.changes[2 * i + 1] > to) to = a.changes[2 * i + 1];
+        ++i;
+      } else if (k < b.changeCount && b.changes[2 * k] <= to) {
+        if (b.changes[2 * k + 1] > to) to = b.changes[2 * k + 1];
+        ++k;
+      } else {
+        return true;
+      }
+    }
+  }
+};
 
 // The last source row target row j takes with any weight.
 int64_t lastTapRow(const AreaReduction& r, int64_t j) {
@@ -528,15 +572,21 @@ void areaReduceBand(AreaReduction& reduction, const uint32_t* pixels, int64_t ba
       weight[count++] = taps.weight[t];
     }
     uint32_t* out = target.pixels + j * tw;
-    const int64_t cb = reduction.columnBegin;
-    std::memcpy(out + cb, in[0] + cb, static_cast<size_t>(reduction.columnEnd - cb) * sizeof(uint32_t));
-    for (int32_t t = 0; t + 1 < count; ++t) {
-      for (int64_t c = 0; c < further[t].changeCount; ++c) {
-        const int64_t from = further[t].changes[2 * c], to = further[t].changes[2 * c + 1];
-        if (count == 2) blendRows<2>(out, in, from, to, weight);
-        if (count == 3) blendRows<3>(out, in, from, to, weight);
-      }
+    int64_t copied = reduction.columnBegin;
+    const auto copyTo = [&](int64_t end) {
+      if (end > copied) std::memcpy(out + copied, in[0] + copied, static_cast<size_t>(end - copied) * sizeof(uint32_t));
+    };
+    // The further rows' changes mostly meet (a disc's edge moves in each
+    // row): each column is blended once, over the union of their ranges.
+    const ReducedRow none{};
+    ChangeUnion ranges{count > 1 ? further[0] : none, count > 2 ? further[1] : none};
+    for (int64_t from = 0, to = 0; ranges.next(from, to);) {
+      copyTo(from);
+      if (count == 2) blendRows<2>(out, in, from, to, weight);
+      if (count == 3) blendRows<3>(out, in, from, to, weight);
+      copied = to;
     }
+    copyTo(reduction.columnEnd);
   }
   if (targetEnd > reduction.nextTargetRow) reduction.nextTargetRow = targetEnd;
 }
