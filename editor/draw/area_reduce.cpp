@@ -262,7 +262,9 @@ int64_t reduceChanges(const AreaReduction& r, const ColumnTaps& columns, uint32_
   std::memcpy(out + cb, aboveReduced + cb, static_cast<size_t>(ce - cb) * sizeof(uint32_t));
   int64_t count = 0, to = cb;
   // The blocks are compared 64 at a time into a mask, without a branch per
-  // block, and only those that changed are visited.
+  // block, and each run of blocks that changed is reduced at once: the
+  // columns of neighbouring blocks meet, and the groups of four they share
+  // are blended once.
   const int64_t blockEnd = (r.sourceEnd + 15) / 16;
   for (int64_t base = r.sourceBegin / 16; base < blockEnd; base += 64) {
     const int64_t blocks = blockEnd - base < 64 ? blockEnd - base : 64;
@@ -272,10 +274,14 @@ int64_t reduceChanges(const AreaReduction& r, const ColumnTaps& columns, uint32_
       const bool same = x + 16 <= sw ? sameBlock16(row, above, x) : sameTail(row, above, x, sw);
       changed |= uint64_t{!same} << i;
     }
-    for (; changed != 0; changed &= changed - 1) {
-      const int64_t b = base + __builtin_ctzll(changed);
+    while (changed != 0) {
+      const int32_t first = __builtin_ctzll(changed);
+      const uint64_t rest = ~(changed >> first);
+      const int32_t run = rest == 0 ? 64 - first : __builtin_ctzll(rest);
+      changed = run + first >= 64 ? 0 : changed & (~uint64_t{0} << (first + run));
+      const int64_t b = base + first, last = b + run - 1;
       const int64_t start = r.blockColumns[2 * b] > to ? r.blockColumns[2 * b] : to;
-      const int64_t end = r.blockColumns[2 * b + 1] < ce ? r.blockColumns[2 * b + 1] : ce;
+      const int64_t end = r.blockColumns[2 * last + 1] < ce ? r.blockColumns[2 * last + 1] : ce;
       if (end <= start) continue;
       if (r.fourToThreeColumns) {
         reduceRowFourToThree(out, row, start, end);
