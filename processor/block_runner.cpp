@@ -364,6 +364,16 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
   // Whether the last frame started a run, and so had every lane applied
   // before it.
   bool lastApplied = false;
+  // Runs the engine rested whole give +0 out, as the frames would convert it,
+  // and keep the silence bits: the frames from restedFrom on (-1: none) get
+  // their zeros together, so that a long rest costs one fill per channel.
+  int32_t restedFrom = -1;
+  auto writeRested = [&out, outChannels, &restedFrom](int32_t end) {
+    if (restedFrom < 0) return;
+    for (int32_t c = 0; c < outChannels; ++c)
+      if (out[c]) std::fill(out[c] + restedFrom, out[c] + end, Sample(0));
+    restedFrom = -1;
+  };
   int32_t i = 0;
   while (i < frames) {
     const uint32_t counter = static_cast<uint32_t>(e.sampleCounter);
@@ -395,15 +405,14 @@ uint64_t renderFrames(PluginCore& core, const BlockAudio& audio, const CursorSet
       runLevels(*set.source, set.cursors, plan.level, plan.levelCount, set.rampShape, before, i, run, levels);
     }
     if (processRun(e, silentIn ? nullptr : x, y, run, withLevels ? levels : nullptr)) {
-      // Every frame rested: +0 out, as the frames would convert it, and the
-      // silence bits stay.
-      for (int32_t c = 0; c < outChannels; ++c)
-        if (out[c]) std::fill_n(out[c] + i, run, Sample(0));
+      if (restedFrom < 0) restedFrom = i;
     } else {
+      writeRested(i);
       for (int32_t k = 0; k < run; ++k) output(i + k, y[k]);
     }
     i += run;
   }
+  writeRested(frames);
   // Inside a run the last frame read none of the targets the lanes still owe
   // it: no point of a lane that splits runs fell due there and it ran no
   // control update; what the lazy lanes and the ramps of the others write at
