@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -100,6 +101,8 @@ class Twins {
     tresult results[2] = {};
     for (int k = 0; k < 2; ++k) {
       Sample* inputs[2] = {in_[0].data(), in_[1].data()};
+      // A host's output buffers hold anything before the call.
+      for (auto& ch : out_[k]) std::fill(ch.begin(), ch.end(), Sample(-1));
       Sample* outputs[2] = {out_[k][0].data(), out_[k][1].data()};
       AudioBusBuffers inBus;
       inBus.numChannels = scenario_.channels;
