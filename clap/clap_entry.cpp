@@ -7,10 +7,6 @@
 #include "clap/clap_presets.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
-#include "module/module_handle.h"
-
 #define PLOMIR_CLAP_EXPORT extern "C" __declspec(dllexport)
 #else
 #define PLOMIR_CLAP_EXPORT extern "C" __attribute__((visibility("default")))
@@ -68,17 +64,3 @@ const void* PLOMIR_CLAP_CALL entryGetFactory(const char* id) {
 
 PLOMIR_CLAP_EXPORT const plomir::clap::PluginEntry clap_entry = {
     plomir::clap::kVersion, plomir::entryInit, plomir::entryDeinit, plomir::entryGetFactory};
-
-#ifdef _WIN32
-
-// The editor's window class belongs to this module's instance, not to the
-// host's executable, so the module keeps its handle from attach.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    plomir::setModuleHandle(instance);
-    DisableThreadLibraryCalls(instance);
-  }
-  return TRUE;
-}
-
-#endif

@@ -37,7 +37,7 @@ set_target_properties(PLOMIR PROPERTIES
 # including what the runtime libraries bring along, stays inside.
 if(WIN32)
   set_target_properties(PLOMIR PROPERTIES SUFFIX ".vst3")
-  target_sources(PLOMIR PRIVATE ${CMAKE_SOURCE_DIR}/module/exports.def)
+  target_sources(PLOMIR PRIVATE ${CMAKE_SOURCE_DIR}/module/exports.def ${CMAKE_SOURCE_DIR}/module/dll_main.cpp)
 else()
   target_link_options(PLOMIR PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/module/exports.map)
   set_property(TARGET PLOMIR APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/module/exports.map)

@@ -1,10 +1,6 @@
 #include "module/plugin_factory.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
-#include "module/module_handle.h"
-
 #define PLOMIR_EXPORT extern "C" __declspec(dllexport)
 #else
 #define PLOMIR_EXPORT extern "C" __attribute__((visibility("default")))
@@ -22,14 +18,6 @@ PLOMIR_EXPORT bool InitDll() {
 
 PLOMIR_EXPORT bool ExitDll() {
     return true;
-}
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        plomir::setModuleHandle(instance);
-        DisableThreadLibraryCalls(instance);
-    }
-    return TRUE;
 }
 
 #else
