@@ -159,14 +159,21 @@ assert saved[176:256] != given[176:256], "the material's memory is as before the
 PY
 stop_qtractor
 
+# reopened WHAT PNG N EARLIER: a new Qtractor on the session in place opens
+# the editor showing PNG (kept as editor-reopened-N.png), and its save
+# (state-N.txt) gives the EARLIER state file back unchanged.
+reopened() {
+    start_qtractor
+    open_editor
+    wait_for "reopened editor showing $1" 10 shows "$2"
+    cp "$OUT/editor.png" "$OUT/editor-reopened-$3.png"
+    save_session
+    saved_state "$session/plomir.qtr" >"$OUT/state-$3.txt" || fail "the save of the reopened session is not as expected"
+    cmp -s "$4" "$OUT/state-$3.txt" || fail "the reopened session saved other values: $(diff "$4" "$OUT/state-$3.txt" | head -5)"
+}
+
 # Run 2: the session as Qtractor saved it, in a new Qtractor; then input in its editor.
-start_qtractor
-open_editor
-wait_for "reopened editor showing GLASS TEETH" 10 shows "$OUT/glass-teeth.png"
-cp "$OUT/editor.png" "$OUT/editor-reopened.png"
-save_session
-saved_state "$session/plomir.qtr" >"$OUT/state-2.txt" || fail "the second save is not as expected"
-cmp -s "$OUT/state-1.txt" "$OUT/state-2.txt" || fail "the reopened session saved other values: $(diff "$OUT/state-1.txt" "$OUT/state-2.txt" | head -5)"
+reopened "GLASS TEETH" "$OUT/glass-teeth.png" 2 "$OUT/state-1.txt"
 echo "qtractor: saved on SIGUSR1 (GLASS TEETH's parameters, the memory the clip left in the material), quit, reopened in a new Qtractor: the editor shows GLASS TEETH, and the 20 parameters and all 260 state bytes are saved again unchanged"
 
 # Input, as a user gives it: a click on the material's next arrow, then
@@ -228,13 +235,7 @@ echo "qtractor: the transport rolled, Qtractor heard the edits and saved the sam
 # Run 3: the session as saved with the transport stopped, in a new Qtractor:
 # the editor shows the edits, and a save gives all of it back unchanged.
 cp "$OUT/saved-3.qtr" "$session/plomir.qtr"
-start_qtractor
-open_editor
-wait_for "reopened editor showing RUBBER BASS with Hardness 37" 10 shows "$OUT/rubber-bass-dragged.png"
-cp "$OUT/editor.png" "$OUT/editor-reopened-edited.png"
-save_session
-saved_state "$session/plomir.qtr" >"$OUT/state-5.txt" || fail "the save of the reopened session is not as expected"
-cmp -s "$OUT/state-3.txt" "$OUT/state-5.txt" || fail "the reopened session saved other values: $(diff "$OUT/state-3.txt" "$OUT/state-5.txt" | head -5)"
+reopened "RUBBER BASS with Hardness 37" "$OUT/rubber-bass-dragged.png" 5 "$OUT/state-3.txt"
 stop_qtractor
 echo "qtractor: reopened in a new Qtractor, the session saved with the transport stopped shows exactly plomir snapshot's RUBBER BASS with Hardness=37 in the editor, and saves its 20 parameters and all 260 state bytes again unchanged"
 echo "qtractor: sessions, logs, recording and screenshots in $OUT"

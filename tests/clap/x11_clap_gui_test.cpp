@@ -64,6 +64,32 @@ class X11ClapGuiTest : public ClapInstance {
     serve(10);
   }
 
+  // Hardness's knob dragged up by pixels through the pointer.
+  void dragHardnessUp(Window w, int pixels) {
+    const KnobSpec& hardness = kKnobLayout[0];
+    ASSERT_EQ(hardness.paramId, static_cast<uint32_t>(kParamHardness));
+    display.movePointer(w, hardness.centerX, hardness.centerY);
+    serve(3);
+    display.button(1, true);
+    serve(3);
+    display.movePointer(w, hardness.centerX, hardness.centerY - pixels);
+    serve(3);
+    display.button(1, false);
+    serve(10);
+  }
+
+  // The window shows exactly the frame the renderer draws of values, with the
+  // pointer last at (mouseX, mouseY).
+  void expectShows(Window w, const double* values, int mouseX, int mouseY) {
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui->getSize(plugin, &width, &height));
+    ASSERT_EQ(width, 1024u);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    Canvas canvas{pixels.data(), static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    renderEditor(canvas, EditorViewState{values, false, -1, mouseX, mouseY});
+    EXPECT_EQ(display.countMismatches(w, pixels.data(), canvas.width, canvas.height), 0);
+  }
+
   TestDisplay display;
   Window parent = None;
   const clap::PluginGui* gui = nullptr;
@@ -92,18 +118,9 @@ TEST_F(X11ClapGuiTest, EmbedsTicksAndSendsEditsAsGestures) {
 
   // Hardness dragged 50 pixels up: the host is asked for a flush, and the
   // flush brings the gesture.
-  const KnobSpec& hardness = kKnobLayout[0];
-  ASSERT_EQ(hardness.paramId, static_cast<uint32_t>(kParamHardness));
   const double start = value(kParamHardness);
   host.calls.clear();
-  display.movePointer(child, hardness.centerX, hardness.centerY);
-  serve(3);
-  display.button(1, true);
-  serve(3);
-  display.movePointer(child, hardness.centerX, hardness.centerY - 50);
-  serve(3);
-  display.button(1, false);
-  serve(10);
+  dragHardnessUp(child, 50);
   EXPECT_EQ(host.calls, std::vector<std::string>{"params.request_flush"});
   InputList in;
   OutputList out;
@@ -166,13 +183,7 @@ TEST_F(X11ClapGuiTest, MaterialPickedWhileTheHostStandsStillShowsAtOnceAndReache
     shown[kParamRepairNow] = 0.0;
     shown[kParamDamage] = value(kParamDamage);
     shown[kParamStrain] = value(kParamStrain);
-    uint32_t w = 0, h = 0;
-    ASSERT_TRUE(gui->getSize(plugin, &w, &h));
-    ASSERT_EQ(w, 1024u);
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-    Canvas canvas{pixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h)};
-    renderEditor(canvas, EditorViewState{shown, false, -1, pick.x, 64});
-    EXPECT_EQ(display.countMismatches(child, pixels.data(), canvas.width, canvas.height), 0);
+    expectShows(child, shown, pick.x, 64);
 
     // Rolling again, the host hears the pick and then the material's values.
     ClapBlock<float> next(256);
@@ -210,16 +221,7 @@ TEST_F(X11ClapGuiTest, EditsMadeWhileTheHostStandsStillAreSavedReopenedAndHeardO
   // The next arrow twice: RUBBER BASS, whose Hardness has room to move up.
   click(child, 783, 64);
   click(child, 783, 64);
-  const KnobSpec& hardness = kKnobLayout[0];
-  ASSERT_EQ(hardness.paramId, static_cast<uint32_t>(kParamHardness));
-  display.movePointer(child, hardness.centerX, hardness.centerY);
-  serve(3);
-  display.button(1, true);
-  serve(3);
-  display.movePointer(child, hardness.centerX, hardness.centerY - 50);
-  serve(3);
-  display.button(1, false);
-  serve(10);
+  dragHardnessUp(child, 50);
   // Asked once for the whole batch; the host leaves it undone.
   EXPECT_EQ(host.calls, std::vector<std::string>{"params.request_flush"});
 
@@ -349,15 +351,10 @@ TEST_F(X11ClapGuiTest, AStateLoadedWhileEditsWaitReplacesThem) {
       EXPECT_EQ(shown[id], id == kParamMaterialPreset ? 0.0 : snapParamValue(id, kMaterialPresets[0].values[id]))
           << "parameter " << id;
     serve(10);
-    uint32_t w = 0, h = 0;
-    ASSERT_TRUE(gui->getSize(plugin, &w, &h));
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-    Canvas canvas{pixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h)};
     double drawn[kParamCount];
     for (uint32_t id = 0; id < kParamCount; ++id)
       drawn[id] = id < kEditableParamCount ? snapParamValue(id, kMaterialPresets[0].values[id]) : shown[id];
-    renderEditor(canvas, EditorViewState{drawn, false, -1, 783, 64});
-    EXPECT_EQ(display.countMismatches(child, pixels.data(), canvas.width, canvas.height), 0);
+    expectShows(child, drawn, 783, 64);
 
     InputList none;
     OutputList heard;
